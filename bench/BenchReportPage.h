@@ -37,9 +37,9 @@ inline bool writeReportPage(const QString &path, int pageCount)
 }
 
 // The seconds \a program took; \a succeeded when it exited normally with 0, its output into
-// \a output when given.
+// \a output and its standard error into \a errors when given.
 inline double secondsOf(const QString &program, const QStringList &arguments, bool *succeeded,
-                        QByteArray *output = nullptr)
+                        QByteArray *output = nullptr, QByteArray *errors = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -50,6 +50,8 @@ inline double secondsOf(const QString &program, const QStringList &arguments, bo
     const QByteArray out = process.readAllStandardOutput();
     if (output)
         *output = out;
+    if (errors)
+        *errors = process.readAllStandardError();
     *succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return seconds;
 }

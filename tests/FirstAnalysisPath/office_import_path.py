@@ -10,15 +10,17 @@ keys. The interview (a heading, bold speaker names, a list, a table and a pictur
 as a flat OpenDocument text and turned into a DOCX by the headless office at run time. The run
 makes a project, imports the DOCX through File > Import Documents…, and photographs the text
 that opens (office1.png). The saved store must hold one document whose content is QHTML2 with
-one picture as its sub content. Then a password-protected ODT (stored through the office's UNO
-bridge): the import asks "Password Protected Document" (office2.png), a wrong password asks
-again (office3.png), the right one imports it (office4.png).
+one picture as its sub content. Then a password-protected DOCX (an encrypted OOXML package
+stored through the office's UNO bridge): the import asks "Password Protected Document" (office2.png), a wrong password asks
+again (office3.png), the right one imports it (office4.png); cancelled, the alert of a copy ends in
+the import's report "Could not import document(s)" (office5.png) and adds nothing.
 Exit status 0 passes, 77 skips, anything else fails with the step that failed.
 """
 
 import base64
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -30,7 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import first_analysis_path as fap  # noqa: E402
 
 DOCUMENT = "interview.docx"
-PROTECTED = "protected.odt"
+PROTECTED = "protected.docx"
 PASSWORD = "s3cret"
 
 # Stores the flat text with a password through the office's UNO bridge; the password comes on
@@ -38,7 +40,7 @@ PASSWORD = "s3cret"
 PROTECT_SCRIPT = r"""
 import subprocess, sys, time, uuid
 import uno
-from com.sun.star.beans import PropertyValue
+from com.sun.star.beans import NamedValue, PropertyValue
 def prop(name, value):
     p = PropertyValue(); p.Name = name; p.Value = value; return p
 profile, source, target = sys.argv[1:4]
@@ -57,7 +59,11 @@ for _ in range(1200):
         time.sleep(0.05)
 desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
 document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
-document.storeToURL(target, (prop('FilterName', 'writer8'), prop('Password', password)))
+# The office encrypts a DOCX only from the encryption data; given a plain password it saves
+# the file unencrypted.
+document.storeToURL(target, (prop('FilterName', 'MS Word 2007 XML'), prop('EncryptionData', uno.Any(
+    '[]com.sun.star.beans.NamedValue',
+    (NamedValue('OOXPassword', password), NamedValue('CryptoType', 'Standard'))))))
 document.close(True)
 try:
     desktop.terminate()
@@ -130,7 +136,7 @@ def write_docx(folder):
 
 
 def write_protected(folder):
-    """The interview as an ODT protected by PASSWORD."""
+    """The interview as a DOCX encrypted with PASSWORD."""
     work = tempfile.mkdtemp(prefix="office-fixture-")
     try:
         source = os.path.join(work, "protected.fodt")
@@ -140,14 +146,32 @@ def write_protected(folder):
         with open(script, "w", encoding="utf-8") as f:
             f.write(PROTECT_SCRIPT)
         target = os.path.join(folder, PROTECTED)
-        subprocess.run(["/usr/bin/python3", script, "file://" + os.path.join(work, "profile"),
-                        "file://" + source, "file://" + target],
-                       input=(PASSWORD + "\n").encode(), check=True, timeout=180,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The script and its office in a session of their own, ended as one in every case: an
+        # office hanging in the store fails the run and does not outlive it.
+        maker = subprocess.Popen(["/usr/bin/python3", script,
+                                  "file://" + os.path.join(work, "profile"),
+                                  "file://" + source, "file://" + target],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            _, errors = maker.communicate((PASSWORD + "\n").encode(), timeout=180)
+        except subprocess.TimeoutExpired:
+            errors = b"no answer within 180 s"
+        finally:
+            try:
+                os.killpg(maker.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            maker.wait()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if not os.path.exists(target):
-        raise fap.Failure("the office did not write the protected ODT")
+    if maker.returncode != 0 or not os.path.exists(target):
+        raise fap.Failure("the office did not write the protected DOCX: "
+                          + errors.decode(errors="replace").strip()[-2000:])
+    with open(target, "rb") as f:
+        # Encrypted, the package is a compound file; a zip is the package in the clear.
+        if f.read(8) != b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1":
+            raise fap.Failure("the office wrote the protected DOCX unencrypted")
     return target
 
 
@@ -187,6 +211,32 @@ class OfficeImportPath(fap.Path):
         self.x.screenshot(os.path.join(self.out, "office4.png"))
         fap.log("the protected document is imported after a wrong password")
 
+    def cancel_protected(self):
+        """The protected DOCX once more, its password alert cancelled: nothing is added."""
+        again = os.path.join(self.files, "protected-again.docx")
+        shutil.copy(os.path.join(self.files, PROTECTED), again)
+        self.sandbox.chown_tree(self.files)
+        window = self.import_files([os.path.basename(again)])
+        alert = self.password_alert(window, "the password alert of the copy")
+        time.sleep(1)
+        self.x.focus(alert)
+        self.x.key("Escape")
+        fap.wait_for("the cancelled alert to close",
+                     lambda: alert not in [w for w, _ in self.x.visible()], 30)
+        # The import ends with its report: the copy is password protected.
+        report = fap.wait_for(
+            f"the report of the cancelled import (open: {self.x.titles()})",
+            lambda: next((w for w, name in self.x.visible()
+                          if name == "Could not import document(s)"), None), 60)
+        time.sleep(1)
+        self.x.screenshot(os.path.join(self.out, "office5.png"))
+        self.x.focus(report)
+        self.x.key("Return")
+        self.no_dialog(None, "the report of the cancelled import", 30)
+        self.expect("the saved documents after the cancelled import",
+                    self.save()["documents"], 2)
+        fap.log("the cancelled protected import adds nothing")
+
     def import_interview(self):
         write_docx(self.files)
         self.sandbox.chown_tree(self.files)
@@ -206,6 +256,7 @@ def drive(path):
     path.step1()
     path.import_interview()
     path.import_protected()
+    path.cancel_protected()
 
 
 def main(argv):

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -15,7 +18,7 @@ namespace {
 const char protectScript[] = R"PY(
 import subprocess, sys, time, uuid
 import uno
-from com.sun.star.beans import PropertyValue
+from com.sun.star.beans import NamedValue, PropertyValue
 def prop(name, value):
     p = PropertyValue(); p.Name = name; p.Value = value; return p
 soffice, profile, source, target, filter_name = sys.argv[1:6]
@@ -34,7 +37,14 @@ for _ in range(1200):
         time.sleep(0.05)
 desktop = context.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', context)
 document = desktop.loadComponentFromURL(source, '_blank', 0, (prop('Hidden', True),))
-document.storeToURL(target, (prop('FilterName', filter_name), prop('Password', password)))
+if filter_name.endswith('2007 XML'):
+    # The office encrypts OOXML (ECMA-376 standard encryption) only from the encryption data;
+    # given a plain password it saves the file unencrypted.
+    protection = prop('EncryptionData', uno.Any('[]com.sun.star.beans.NamedValue', (
+        NamedValue('OOXPassword', password), NamedValue('CryptoType', 'Standard'))))
+else:
+    protection = prop('Password', password)
+document.storeToURL(target, (prop('FilterName', filter_name), protection))
 document.close(True)
 try:
     desktop.terminate()
@@ -58,17 +68,36 @@ QString TavrelTest::storeWithPassword(const QString &source, const QString &targ
         return u"the script could not be written"_s;
     file.close();
     QProcess python;
+    // The script and the office it starts in a group of their own, ended as one whatever
+    // happened: an office hanging in the store outlives no test.
+    python.setChildProcessModifier([] { ::setpgid(0, 0); });
     python.start(QStandardPaths::findExecutable(u"python3"_s, { u"/usr/bin"_s }),
                  { script, QStandardPaths::findExecutable(u"soffice"_s), profileURL,
                    QUrl::fromLocalFile(source).toString(), QUrl::fromLocalFile(target).toString(),
                    filter });
+    if (!python.waitForStarted())
+        return u"python3 could not be started"_s;
+    const pid_t group = pid_t(python.processId());
     // The password on standard input, as the converter program takes it.
     python.write(password.toUtf8() + '\n');
     python.closeWriteChannel();
-    if (!python.waitForFinished(180000))
-        return u"the office did not finish"_s;
+    const bool finished = python.waitForFinished(180000);
+    ::kill(-group, SIGKILL);
+    if (!finished) {
+        python.waitForFinished(10000);
+        return u"the office did not store %1 within 180 s: %2"_s.arg(
+            target, QString::fromUtf8(python.readAllStandardError()));
+    }
     if (python.exitCode() != 0 || !QFile::exists(target))
-        return QString::fromUtf8(python.readAllStandardError());
+        return u"the office did not store %1: %2"_s.arg(
+            target, QString::fromUtf8(python.readAllStandardError()));
+    if (filter.endsWith(u"2007 XML"_s)) {
+        // An encrypted OOXML package is a compound file; a zip is the package unencrypted.
+        QFile stored(target);
+        if (!stored.open(QIODevice::ReadOnly)
+            || stored.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+            return u"the office stored %1 unencrypted"_s.arg(target);
+    }
     return QString();
 }
 

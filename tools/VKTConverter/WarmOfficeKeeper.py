@@ -135,6 +135,11 @@ def store_document(desktop, request, connection, properties, protected):
         document = desktop.loadComponentFromURL(request['source'], '_blank', 0, properties)
     except uno.getClass('com.sun.star.lang.DisposedException'):
         raise OfficeFailed()
+    except uno.getClass('com.sun.star.lang.IllegalArgumentException') as error:
+        # The office's answer about the document (an encrypted OOXML package with a wrong
+        # password ends its type detection so), not a failure of the office.
+        log('the document did not open: %s' % type(error).__name__)
+        document = None
     except uno.getClass('com.sun.star.uno.RuntimeException'):
         raise OfficeFailed()
     except Exception as error:

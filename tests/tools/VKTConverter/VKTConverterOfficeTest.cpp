@@ -280,6 +280,7 @@ protected:
         convert(u"slides.fodp"_s, u"pptx"_s);
         protect(u"interview.fodt"_s, u"protected.odt"_s, u"writer8"_s);
         protect(u"interview.fodt"_s, u"protected.doc"_s, u"MS Word 97"_s);
+        protect(u"interview.fodt"_s, u"protected.docx"_s, u"MS Word 2007 XML"_s);
     }
     static void TearDownTestSuite() { QDir(s_folder).removeRecursively(); }
 
@@ -620,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConverterOfficeTest, AProtectedDocumentOpensOnlyWithItsPasswordFromStandardInput)
 {
-    for (const char *name : { "protected.odt", "protected.doc" }) {
+    for (const char *name : { "protected.odt", "protected.doc", "protected.docx" }) {
         SCOPED_TRACE(name);
         const QString file = QString::fromLatin1(name);
         Replies replies = run(file);
@@ -641,7 +642,7 @@ TEST_F(ConverterOfficeTest, AProtectedDocumentOpensOnlyWithItsPasswordFromStanda
         QDirIterator files(m_request, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString found = files.next();
-            if (!found.endsWith(u".odt"_s) && !found.endsWith(u".doc"_s))
+            if (!QRegularExpression(u"\\.(odt|doc|docx)$"_s).match(found).hasMatch())
                 EXPECT_FALSE(readText(found).contains(fixturePassword)) << found.toStdString();
         }
         QDir(m_request).removeRecursively();
@@ -1063,7 +1064,7 @@ TEST_F(ConverterWarmOfficeTest, TwoRunsAtOnceBothConvert)
 
 TEST_F(ConverterWarmOfficeTest, AProtectedDocumentOpensWithItsPasswordInTheWarmOffice)
 {
-    for (const char *name : { "protected.doc", "protected.odt" }) {
+    for (const char *name : { "protected.doc", "protected.odt", "protected.docx" }) {
         SCOPED_TRACE(name);
         const QString file = QString::fromLatin1(name);
         Replies replies = runWarm(file);
@@ -1073,10 +1074,16 @@ TEST_F(ConverterWarmOfficeTest, AProtectedDocumentOpensWithItsPasswordInTheWarmO
         EXPECT_EQ(replies.exceptions, QList<int> { 8 });
         EXPECT_TRUE(replies.log.contains(u"warm office: converted (status 3"_s))
             << replies.log.toStdString();
+        const QJsonValue office = state().value(u"office"_s);
 
+        // The right password then opens it in the same office: a wrong one did not cost it.
         replies = runWarm(file, 60, { u"password=-"_s }, fixturePassword.toUtf8() + '\n');
         expectInterview(replies);
         EXPECT_TRUE(convertedWarm(replies)) << replies.log.toStdString();
+        EXPECT_EQ(state().value(u"office"_s), office);
+        EXPECT_TRUE(replies.log.contains(
+            u"warm office: converted (status 0, office %1)"_s.arg(office.toInt())))
+            << replies.log.toStdString();
     }
     // The password was neither kept nor logged in the warm office's folder.
     QDirIterator files(folder(), QDir::Files, QDirIterator::Subdirectories);
