@@ -49,9 +49,7 @@ std::vector<ReferenceEntry> referenceEntriesOf(const QByteArray &folder)
             struct stat status;
             const QByteArray path = referenceChildPath(folder, name);
             if (::lstat(path.constData(), &status) == 0)
-                kind = S_ISREG(status.st_mode) ? DT_REG
-                    : S_ISDIR(status.st_mode)  ? DT_DIR
-                                               : DT_LNK;
+                kind = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_LNK;
         }
         if (kind == DT_REG)
             type = ReferenceEntryType::File;
@@ -96,8 +94,7 @@ QHash<QString, QString> referenceFilesBelow(const QString &folder)
         }
         if (entry.type != ReferenceEntryType::File)
             continue;
-        const QString name
-            = QFile::decodeName(entry.name).normalized(QString::NormalizationForm_D);
+        const QString name = QFile::decodeName(entry.name).normalized(QString::NormalizationForm_D);
         if (!names.contains(name))
             names.insert(name, QFile::decodeName(referenceChildPath(frame.path, entry.name)));
     }

@@ -132,9 +132,12 @@ TEST(WorkbookXMLWriter, DateCellsAreTheHelpersLocalForm)
 TEST(WorkbookXMLWriter, RandomDateCellsAreTheHelpersLocalForm)
 {
     std::mt19937_64 random(20270104);
-    const qint64 first = QDateTime(QDate(-50, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    const qint64 last = QDateTime(QDate(10050, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    const qint64 recent = QDateTime(QDate(1890, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const qint64 first
+        = QDateTime(QDate(-50, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const qint64 last
+        = QDateTime(QDate(10050, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const qint64 recent
+        = QDateTime(QDate(1890, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     for (const char *name : { "UTC", "Europe/Berlin", "America/Sao_Paulo", "Asia/Kathmandu",
                               "Pacific/Chatham", "America/St_Johns", "Australia/Lord_Howe",
                               "Europe/Amsterdam", "Pacific/Kiritimati", "America/Adak" }) {
@@ -164,9 +167,8 @@ TEST(WorkbookXMLWriter, RandomDateCellsAreTheHelpersLocalForm)
         QByteArray expected;
         for (const QDateTime &date : std::as_const(dates)) {
             const QString text = VKTExcelExporterXMLHelper::dateString(date);
-            expected += text.isEmpty()
-                ? QByteArray("   <col type=\"date\"/>\n")
-                : "   <col type=\"date\">" + text.toUtf8() + "</col>\n";
+            expected += text.isEmpty() ? QByteArray("   <col type=\"date\"/>\n")
+                                       : "   <col type=\"date\">" + text.toUtf8() + "</col>\n";
         }
         EXPECT_TRUE(xml.contains(expected)) << xml.constData();
     }

@@ -8,9 +8,9 @@
 namespace TavrelTest {
 
 // Stores the document at \a source as \a target with the office filter \a filter ("writer8",
-// "MS Word 97", "MS Word 2007 XML": an encrypted OOXML package), protected by \a password, through the office's UNO bridge with the private
-// profile folder \a profileURL (a file URL). Answers an empty text on success, else what went
-// wrong.
+// "MS Word 97", "MS Word 2007 XML": an encrypted OOXML package), protected by \a password, through
+// the office's UNO bridge with the private profile folder \a profileURL (a file URL). Answers an
+// empty text on success, else what went wrong.
 QString storeWithPassword(const QString &source, const QString &target, const QString &filter,
                           const QString &password, const QString &profileURL);
 

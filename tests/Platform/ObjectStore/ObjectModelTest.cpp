@@ -210,9 +210,10 @@ TEST(ObjectModel, WideIntegerKeepsTheStoredShapeAndTakesThe64BitRange)
     QVariant coerced;
     ASSERT_TRUE(attribute->coerceValue(QVariant::fromValue(quint64(1) << 40), &coerced));
     EXPECT_EQ(coerced, QVariant(qint64(1) << 40));
-    EXPECT_TRUE(attribute->validateIntegerRange(
-        QVariant::fromValue(std::numeric_limits<quint64>::max())));
-    EXPECT_FALSE(plain.entityNamed(A)->attributeNamed(QStringLiteral("number"))
+    EXPECT_TRUE(
+        attribute->validateIntegerRange(QVariant::fromValue(std::numeric_limits<quint64>::max())));
+    EXPECT_FALSE(plain.entityNamed(A)
+                     ->attributeNamed(QStringLiteral("number"))
                      ->validateIntegerRange(QVariant::fromValue(quint64(1) << 32)));
 }
 

@@ -1,5 +1,5 @@
-#include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ QStringList names(const QVariantList &objects)
 
 QVariant row(const char *id, const QVariant &key, const QVariant &second = QVariant())
 {
-    return QVariantMap { { u"id"_s, QString::fromLatin1(id) }, { u"key"_s, key },
+    return QVariantMap { { u"id"_s, QString::fromLatin1(id) },
+                         { u"key"_s, key },
                          { u"second"_s, second } };
 }
 
@@ -57,18 +58,23 @@ TEST(SortDescriptorSort, OrdersAsItsComparisonWhateverTheKeysHold)
     const QVariant none;
     const QVariant null = QVariant::fromValue(nullptr);
     const QVariantList bytes {
-        row("a", QByteArray("\x00\x02", 2), 3), row("b", QByteArray("\x00\x01", 2), 1),
-        row("c", none, 2),                      row("d", QByteArray("\xFF"), 1),
-        row("e", QByteArray("\x00\x01", 2), 0), row("f", QByteArray(), 5),
-        row("g", QByteArray("\x00", 1), 4),     row("h", null, 1),
-        row("i", QByteArray("\x7F"), 2),        row("j", QByteArray("\x00\x02", 2), 1),
+        row("a", QByteArray("\x00\x02", 2), 3),
+        row("b", QByteArray("\x00\x01", 2), 1),
+        row("c", none, 2),
+        row("d", QByteArray("\xFF"), 1),
+        row("e", QByteArray("\x00\x01", 2), 0),
+        row("f", QByteArray(), 5),
+        row("g", QByteArray("\x00", 1), 4),
+        row("h", null, 1),
+        row("i", QByteArray("\x7F"), 2),
+        row("j", QByteArray("\x00\x02", 2), 1),
     };
     // Bytes beside other families fall back to the comparison of each pair.
     QVariantList mixed = bytes;
     mixed << row("k", u"text"_s, 1) << row("l", 7, 2) << row("m", QByteArray("\x01"), 3);
     const QVariantList strings {
-        row("a", u"b"_s, 1), row("b", u"B"_s, 2), row("c", none, 0), row("d", u"a"_s, 1),
-        row("e", u"b"_s, 0),
+        row("a", u"b"_s, 1), row("b", u"B"_s, 2), row("c", none, 0),
+        row("d", u"a"_s, 1), row("e", u"b"_s, 0),
     };
     struct Case
     {
@@ -78,14 +84,8 @@ TEST(SortDescriptorSort, OrdersAsItsComparisonWhateverTheKeysHold)
         const char *expected; // the ids in order; empty: only as the comparison gives it
     };
     const QList<Case> cases {
-        { "bytes",
-          bytes,
-          { SortDescriptor(u"key"_s) },
-          "c h f g b e a j i d" },
-        { "bytes descending",
-          bytes,
-          { SortDescriptor(u"key"_s, false) },
-          "d i a j b e g f c h" },
+        { "bytes", bytes, { SortDescriptor(u"key"_s) }, "c h f g b e a j i d" },
+        { "bytes descending", bytes, { SortDescriptor(u"key"_s, false) }, "d i a j b e g f c h" },
         { "bytes then a number",
           bytes,
           { SortDescriptor(u"key"_s), SortDescriptor(u"second"_s) },
@@ -121,18 +121,30 @@ TEST(SortDescriptorSort, OrdersRandomTablesAsItsComparison)
     std::mt19937 random(20270104);
     const auto pick = [&](int count) { return int(random() % unsigned(count)); };
     const QList<QByteArray> byteValues {
-        QByteArray(),      QByteArray(""),         QByteArray("\x00", 1), QByteArray("\x00\x00", 2),
-        QByteArray("\x01"), QByteArray("\x7F"),    QByteArray("\x80"),    QByteArray("\xFF"),
-        QByteArray("ab"),  QByteArray("abc"),      QByteArray("aB"),      QByteArray("\xFF\x00", 2),
+        QByteArray(),       QByteArray(""),     QByteArray("\x00", 1), QByteArray("\x00\x00", 2),
+        QByteArray("\x01"), QByteArray("\x7F"), QByteArray("\x80"),    QByteArray("\xFF"),
+        QByteArray("ab"),   QByteArray("abc"),  QByteArray("aB"),      QByteArray("\xFF\x00", 2),
     };
     const QVariantList others {
-        u"b"_s, u"B"_s, u"a10"_s, u"a9"_s, u"\u00E9"_s, u"e"_s, u""_s, 3, -1, 2.5,
-        QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc()), QVariantList { 1, 2 },
+        u"b"_s,
+        u"B"_s,
+        u"a10"_s,
+        u"a9"_s,
+        u"\u00E9"_s,
+        u"e"_s,
+        u""_s,
+        3,
+        -1,
+        2.5,
+        QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc()),
+        QVariantList { 1, 2 },
     };
     const QStringList paths { u"k0"_s, u"k1"_s, u"k2"_s, u"rel.k0"_s };
     const QList<SortDescriptor::Comparison> comparisons {
-        SortDescriptor::Comparison::Plain,     SortDescriptor::Comparison::CaseInsensitive,
-        SortDescriptor::Comparison::Localized, SortDescriptor::Comparison::LocalizedStandard,
+        SortDescriptor::Comparison::Plain,
+        SortDescriptor::Comparison::CaseInsensitive,
+        SortDescriptor::Comparison::Localized,
+        SortDescriptor::Comparison::LocalizedStandard,
         SortDescriptor::Comparison::Numeric,
         SortDescriptor::Comparison::NumericCaseDiacriticInsensitive,
     };
