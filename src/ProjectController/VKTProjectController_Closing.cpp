@@ -99,12 +99,6 @@ bool VKTProjectController::close(bool forced)
         m_closing = false;
         return false;
     }
-    // An immediate close asked while the question was open (from the run loop it turns) has
-    // closed the project already.
-    if (m_closed) {
-        m_closing = false;
-        return true;
-    }
     m_closeUnderWay = true;
     // Whether the changes were left unsaved on purpose is decided now: a change that reaches the
     // change count while the background work below runs (an undo group that closes as the run
@@ -223,10 +217,6 @@ bool VKTProjectController::compactMedia(Error *error)
 void VKTProjectController::closeImmediately()
 {
     TAVREL_ASSERT_MAIN_THREAD();
-    // Asked from the run loop that a close under way turns while it waits for the background
-    // work: that close goes on with the store and ends the project itself.
-    if (m_closeUnderWay)
-        return;
     closeWindows(WindowClosing::Immediate);
     if (m_backupTimer) {
         m_backupTimer->invalidate();
@@ -236,12 +226,11 @@ void VKTProjectController::closeImmediately()
     // close waits for it: the queue's own destructor waits without turning it, so work that
     // asks the main context would never end once the last owner lets this controller go. A
     // close asked meanwhile (from the turning run loop) leaves the project to this one.
-    if (m_backgroundQueue) {
-        const bool closing = m_closing;
+    if (m_backgroundQueue && !m_closing) {
         m_closing = true;
         m_closeUnderWay = true;
         waitForBackgroundWork();
-        m_closing = closing;
+        m_closing = false;
         m_closeUnderWay = false;
     }
     // The store is forgotten, not shut down: its working copy stays for the next opening. Its

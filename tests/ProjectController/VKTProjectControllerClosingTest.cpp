@@ -302,65 +302,6 @@ TEST_F(ProjectClosingTest, TheImmediateCloseServesBackgroundWorkThatAsksTheMainC
     again->closeImmediately();
 }
 
-// An immediate close asked from the run loop that a close's wait for the background work turns
-// (an error recovery, say) finds a close under way and leaves the project to it: the close goes
-// on with its store and ends once.
-TEST_F(ProjectClosingTest, AnImmediateCloseAskedWhileACloseWaitsLeavesTheProjectToIt)
-{
-    const struct
-    {
-        const char *what;
-        std::function<void(VKTProjectController &)> close;
-        bool keepsWorkingCopy;
-    } rows[] = {
-        { "the ordinary close", [](VKTProjectController &c) { EXPECT_TRUE(c.close(true)); },
-          false },
-        { "the immediate close", [](VKTProjectController &c) { c.closeImmediately(); }, true },
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.what);
-        if (!controller) {
-            controller = open();
-            ASSERT_TRUE(controller);
-        }
-        std::atomic<bool> asked = false;
-        const std::weak_ptr<VKTProjectController> weak = controller;
-        controller->backgroundOperationQueue().addOperationWithBlock([&asked, weak] {
-            QThread::msleep(200); // the close waits meanwhile
-            Platform::DispatchQueue::main().async([&asked, weak] {
-                if (const auto self = weak.lock())
-                    self->closeImmediately();
-                asked = true;
-            });
-            QThread::msleep(200);
-        });
-        row.close(*controller);
-        EXPECT_TRUE(asked);
-        EXPECT_TRUE(controller->isClosed());
-        EXPECT_FALSE(controller->isClosing());
-        EXPECT_TRUE(library->projectControllers().isEmpty());
-        EXPECT_EQ(QFileInfo::exists(workingCopyStorePath()), row.keepsWorkingCopy);
-        controller.reset();
-    }
-}
-
-// An immediate close asked while the close's question is open (from the run loop the question
-// turns) ends the project: the close then answers that it closed, without a save or shutdown.
-TEST_F(ProjectClosingTest, AnImmediateCloseDuringTheQuestionEndsTheProject)
-{
-    makeEdited();
-    controller->setCloseQuestion([&](const QString &) {
-        controller->closeImmediately();
-        return VKTProjectController::CloseAnswerDiscard;
-    });
-    EXPECT_TRUE(controller->close(false));
-    EXPECT_TRUE(controller->isClosed());
-    EXPECT_FALSE(controller->isClosing());
-    EXPECT_TRUE(library->projectControllers().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
-    EXPECT_EQ(tagsInStore(persistentStorePath()), 1);
-}
-
 TEST_F(ProjectClosingTest, TheDeferredCloseRunsOnTheNextTurnAndOnlyOnce)
 {
     controller->closeWithDeferredShutdown();
