@@ -256,8 +256,6 @@ public:
     // The ordinary close; \a forced asks nothing (and discards unsaved changes).
     bool close(bool forced) override;
     // Forgets the store without shutting it down (its working copy stays for the next opening).
-    // Waits for the background queue first, as close() does (waitForBackgroundWork()), so the
-    // controller may go with its last owner right after.
     void closeImmediately();
     // The ordinary close, forced, on the next turn of the run loop.
     void closeWithDeferredShutdown();

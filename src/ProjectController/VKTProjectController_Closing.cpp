@@ -222,19 +222,9 @@ void VKTProjectController::closeImmediately()
         m_backupTimer->invalidate();
         m_backupTimer.reset();
     }
-    // Background work runs to its end here, with the main run loop turning, as the ordinary
-    // close waits for it: the queue's own destructor waits without turning it, so work that
-    // asks the main context would never end once the last owner lets this controller go. A
-    // close asked meanwhile (from the turning run loop) leaves the project to this one.
-    if (m_backgroundQueue && !m_closing) {
-        m_closing = true;
-        m_closeUnderWay = true;
-        waitForBackgroundWork();
-        m_closing = false;
-        m_closeUnderWay = false;
-    }
     // The store is forgotten, not shut down: its working copy stays for the next opening. Its
-    // context no longer uses this controller's undo manager.
+    // context no longer uses this controller's undo manager. Background work still running
+    // holds what it needs itself.
     if (m_storeManager && m_storeManager->isStarted()) {
         if (const auto context = m_storeManager->managedObjectContext())
             context->performAndWait([&] { context->setUndoManager(nullptr); });

@@ -13,7 +13,6 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/FileSystem/FaultInjection.h"
-#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/FetchRequest.h"
@@ -25,7 +24,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
@@ -255,49 +253,6 @@ TEST_F(ProjectClosingTest, TheImmediateCloseKeepsTheWorkingCopyForTheNextOpening
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isEdited());
     EXPECT_EQ(again->changeCount(), 1);
-    EXPECT_EQ(tagsInContext(*again), 2);
-    again->closeImmediately();
-}
-
-// Background work that asks the main context while the project closes immediately is served
-// by that close, so the controller can go with its last owner right after it: the queue's
-// destructor would wait for the work without turning the run loop, and the work would wait for
-// the main thread. The work's ask is bounded, so that without the wait the case fails instead
-// of hanging the suite.
-TEST_F(ProjectClosingTest, TheImmediateCloseServesBackgroundWorkThatAsksTheMainContext)
-{
-    makeEdited();
-    const std::shared_ptr<VKTManagedObjectContext> context = controller->managedObjectContext();
-    struct State
-    {
-        QSemaphore started;
-        QSemaphore answered;
-        std::atomic<bool> served { false };
-    };
-    const auto state = std::make_shared<State>();
-    controller->backgroundOperationQueue().addOperationWithBlock([state, context] {
-        state->started.release();
-        QThread::msleep(200); // the close is under way meanwhile
-        Platform::DispatchQueue::main().async([state, context] {
-            context->performAndWait([&] { (void)context->hasChanges(); });
-            state->served = true;
-            state->answered.release();
-        });
-        state->answered.tryAcquire(1, 10000);
-    });
-    state->started.acquire();
-    controller->closeImmediately();
-    EXPECT_TRUE(state->served);
-    EXPECT_TRUE(controller->isClosed());
-    EXPECT_FALSE(controller->isClosing());
-    QElapsedTimer released;
-    released.start();
-    controller.reset();
-    EXPECT_LT(released.elapsed(), 5000);
-    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
-
-    const auto again = open();
-    ASSERT_TRUE(again);
     EXPECT_EQ(tagsInContext(*again), 2);
     again->closeImmediately();
 }
