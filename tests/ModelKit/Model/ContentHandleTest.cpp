@@ -477,6 +477,100 @@ TEST(ContentBatchInAChildContext, NeverTakesANameItsParentGainedMeanwhile)
     }
 }
 
+// A run that looks up ahead the names of the contents it is about to store takes the names a run
+// asking at each store takes: a name its parent gained between two look-ups (a sibling child
+// saving into it, or the parent storing one itself) is never taken again, a stem with names taken
+// in a window's second half is asked for further on, and a second store of one stem asks for
+// itself; in a child of the library as in a child of a child.
+TEST(ContentBatchLookUpAhead, TakesTheNamesALookUpPerStoreTakes)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("stem looked up ahead")).toLatin1();
+    const QByteArray other = VKTHash::MD5Hash(QByteArray("other stem")).toLatin1();
+    const QByteArray fresh = VKTHash::MD5Hash(QByteArray("fresh stem")).toLatin1();
+    const auto store = [](Platform::ManagedObjectContext *context, const QByteArray &hash,
+                          const QByteArray &bytes) {
+        VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+        source.hash = hash; // as a sampled hash of large files that differ between the samples
+        VKTContent *content = VKTContentStorage::contentForSource(source, u"txt"_s,
+                                                                  u"public.plain-text"_s, context);
+        return content ? QString::fromLatin1(content->currentHash()) : u"failed"_s;
+    };
+    const auto name = [](const QByteArray &of, int suffix) {
+        return QString::fromLatin1(suffix == 0 ? of : of + '-' + QByteArray::number(suffix));
+    };
+    // Names taken before the run: one, the first half of a window, more than a window.
+    for (const int taken : { 1, 9, 17 }) {
+        for (const bool nested : { false, true }) {
+            const auto run = [&](bool ahead) {
+                ModelKitTest::ModelStores stores;
+                const auto childOf = [&](Platform::ManagedObjectContext *parent) {
+                    auto child = VKTManagedObjectContext::make(
+                        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+                    child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+                        parent, [](Platform::ManagedObjectContext *) {}));
+                    VKTModel::setDataURL(child.get(), stores.dataURL());
+                    return child;
+                };
+                QStringList trace;
+                for (int i = 0; i < taken; ++i) {
+                    store(stores.library(), stem, "earlier " + QByteArray::number(i));
+                    store(stores.library(), other, "other " + QByteArray::number(i));
+                }
+                EXPECT_TRUE(stores.library()->save());
+                const auto middle = nested ? childOf(stores.library()) : nullptr;
+                Platform::ManagedObjectContext *parent = middle ? middle.get() : stores.library();
+                const auto child = childOf(parent);
+                const VKTContentStorage::Batch batch(child.get());
+                const auto lookUpAhead = [&](const QList<QByteArray> &hashes) {
+                    if (ahead)
+                        EXPECT_TRUE(VKTContentStorage::lookUpAhead(hashes, child.get()));
+                };
+                lookUpAhead({ stem });
+                trace << store(child.get(), stem, "earlier 0"); // found again
+                const auto sibling = childOf(parent);
+                trace << store(sibling.get(), stem, "from a sibling");
+                EXPECT_TRUE(sibling->save());
+                trace << store(parent, stem, "from the parent");
+                lookUpAhead({ stem, fresh, fresh });
+                trace << store(child.get(), stem, "from the run");
+                trace << store(child.get(), fresh, "fresh");
+                trace << store(child.get(), fresh, "fresh again");
+                lookUpAhead({ other, fresh });
+                trace << store(child.get(), other, "other new");
+                EXPECT_TRUE(child->save());
+                if (middle)
+                    EXPECT_TRUE(middle->save());
+                EXPECT_TRUE(stores.library()->save());
+                // Each name one content, its file holding that content's bytes.
+                for (const QString &made : std::as_const(trace)) {
+                    const auto owners = stores.library()->count(Platform::FetchRequest(
+                        VKTContent::entityName(),
+                        Platform::Predicate::equal(u"currentHash"_s, made.toLatin1())));
+                    trace << u"%1:%2"_s.arg(made).arg(owners.value_or(-1));
+                }
+                for (const QString &made : { name(stem, taken), name(stem, taken + 1),
+                                             name(stem, taken + 2), name(fresh, 1) })
+                    trace << QString::fromLatin1(
+                        FS::readFile(stores.contentsPath() + u'/' + made + u".txt"_s)
+                            .value_or("missing"));
+                return trace;
+            };
+            SCOPED_TRACE(std::to_string(taken) + " taken before"
+                         + (nested ? ", parent is a child" : ", parent is the library"));
+            const QStringList asked = run(false);
+            EXPECT_EQ(asked.mid(0, 7),
+                      (QStringList { name(stem, 0), name(stem, taken), name(stem, taken + 1),
+                                     name(stem, taken + 2), name(fresh, 0), name(fresh, 1),
+                                     name(other, taken) }));
+            for (const QString &owned : asked.mid(7, 7))
+                EXPECT_TRUE(owned.endsWith(u":1"_s)) << owned.toStdString();
+            EXPECT_EQ(asked.mid(14), (QStringList { u"from a sibling"_s, u"from the parent"_s,
+                                                    u"from the run"_s, u"fresh again"_s }));
+            EXPECT_EQ(run(true), asked);
+        }
+    }
+}
+
 struct HostileCase
 {
     const char *name;
