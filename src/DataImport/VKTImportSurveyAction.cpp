@@ -563,8 +563,8 @@ VKTActionResultPtr VKTImportSurveyAction::createDocument(const Platform::XMLAttr
     // The archives made when the page was stored serve only the same page's very table.
     PageArchives archives = std::exchange(m_pageArchives, {});
     if (archives.key != location || archives.table != table)
-        archives = { location, table, surveyArchived(table),
-                     surveyArchived(surveySearchTable(*table)) };
+        archives
+            = { location, table, surveyArchived(table), surveyArchived(surveySearchTable(*table)) };
     VKTActionResultPtr result
         = actionContext()->performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
             archives.text, medium, VKTMediumMetadatumNameTextLookupTable, project()));

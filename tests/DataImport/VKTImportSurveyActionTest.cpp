@@ -27,9 +27,9 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 
+#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
-#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Foundation/Error.h"
 #include "Positions/VKTNFDStringToArbitraryStringMapping.h"
 #include "Positions/VKTTextLookupTable.h"
@@ -138,7 +138,8 @@ protected:
                       archived(table))
                 << qPrintable(d->name());
             EXPECT_EQ(d->medium()->dataOfMetadatumWithName(VKTMediumMetadatumNameSearchLookupTable),
-                      archived(VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string())))
+                      archived(VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(
+                          table->string())))
                 << qPrintable(d->name());
         }
         return made;

@@ -198,9 +198,9 @@ void readPendingContents(Platform::ManagedObjectContext *context, ContentIndex &
 
 // The stored rows of the names \a first to \a first + stemNamesPerLookup - 1 of each of \a stems,
 // as the store of a root context or the parent of a child sees them: one trip for them all.
-std::optional<QList<Platform::StoreRow>>
-rowsOfStemWindows(Platform::ManagedObjectContext *context, const QList<QByteArray> &stems,
-                  int first, Platform::Error *error)
+std::optional<QList<Platform::StoreRow>> rowsOfStemWindows(Platform::ManagedObjectContext *context,
+                                                           const QList<QByteArray> &stems,
+                                                           int first, Platform::Error *error)
 {
     QSet<QByteArray> names;
     names.reserve(stems.size() * stemNamesPerLookup);
@@ -489,8 +489,7 @@ void VKTContentStorage::noteInsertedContent(VKTContent *content)
 }
 
 bool VKTContentStorage::lookUpAhead(const QList<QByteArray> &hashes,
-                                     Platform::ManagedObjectContext *context,
-                                     Platform::Error *error)
+                                    Platform::ManagedObjectContext *context, Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(context);
     const std::shared_ptr<ContentIndex> index = batchIndex(context);

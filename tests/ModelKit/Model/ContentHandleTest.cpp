@@ -564,8 +564,9 @@ TEST(ContentBatchLookUpAhead, TakesTheNamesALookUpPerStoreTakes)
                                      name(other, taken) }));
             for (const QString &owned : asked.mid(7, 7))
                 EXPECT_TRUE(owned.endsWith(u":1"_s)) << owned.toStdString();
-            EXPECT_EQ(asked.mid(14), (QStringList { u"from a sibling"_s, u"from the parent"_s,
-                                                    u"from the run"_s, u"fresh again"_s }));
+            EXPECT_EQ(asked.mid(14),
+                      (QStringList { u"from a sibling"_s, u"from the parent"_s, u"from the run"_s,
+                                     u"fresh again"_s }));
             EXPECT_EQ(run(true), asked);
         }
     }
