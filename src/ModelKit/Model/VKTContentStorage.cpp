@@ -322,15 +322,16 @@ QList<VKTContent *> indexedContents(const Platform::ManagedObjectContext *contex
 }
 
 // Whether the name \a name, free by what the batch \a index knows of \a context, is free still: a
-// name the batch knows from an earlier store is asked for again (the store, or the parent of a
-// child, may have got a content of that name since); one found is kept by the batch.
+// name the batch knows from an earlier store (or, with \a askAgain, any name) is asked for again
+// (the store, or the parent of a child, may have got a content of that name since); one found is
+// kept by the batch.
 bool isStillFree(Platform::ManagedObjectContext *context, ContentIndex &index,
-                 const QByteArray &name, Platform::Error *error, bool *ok)
+                 const QByteArray &name, Platform::Error *error, bool *ok, bool askAgain = false)
 {
     *ok = true;
     const QByteArray stem = nameStem(name);
     const auto known = index.byStem.find(stem);
-    if (known == index.byStem.end() || index.isAskedInThisStore(stem, *known))
+    if (!askAgain && (known == index.byStem.end() || index.isAskedInThisStore(stem, *known)))
         return true;
     const QSet<QByteArray> names { name };
     const std::optional<QList<Platform::StoreRow>> rows = context->parentContext()
@@ -346,7 +347,7 @@ bool isStillFree(Platform::ManagedObjectContext *context, ContentIndex &index,
         if (!content || content->isDeleted() || content->currentHash() != name)
             continue;
         free = false;
-        if (!known->contents.contains(content))
+        if (known != index.byStem.end() && !known->contents.contains(content))
             known->contents.append(content);
     }
     return free;
@@ -633,6 +634,16 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
         if (taken)
             continue;
         const bool fileThere = FS::exists(path);
+        // A file at a name free by what the batch knows is a leftover or the file of a context
+        // that took the name after the batch last asked (a look-up ahead serves later stores):
+        // the name is asked for once more before the file is used or replaced.
+        if (fileThere && index) {
+            const bool free = isStillFree(context, *index, name, error, &ok, true);
+            if (!ok)
+                return nullptr;
+            if (!free)
+                continue;
+        }
         if (!fileThere || !source.isHeldByFile(path)) {
             if (!FS::ensureDirectory(contentsPath, error)
                 || !placeSource(source, context, path, fileThere, error))

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 
 #include <functional>
 
@@ -522,8 +523,9 @@ TEST(ContentBatchLookUpAhead, TakesTheNamesALookUpPerStoreTakes)
                 const auto child = childOf(parent);
                 const VKTContentStorage::Batch batch(child.get());
                 const auto lookUpAhead = [&](const QList<QByteArray> &hashes) {
-                    if (ahead)
+                    if (ahead) {
                         EXPECT_TRUE(VKTContentStorage::lookUpAhead(hashes, child.get()));
+                    }
                 };
                 lookUpAhead({ stem });
                 trace << store(child.get(), stem, "earlier 0"); // found again
@@ -538,8 +540,9 @@ TEST(ContentBatchLookUpAhead, TakesTheNamesALookUpPerStoreTakes)
                 lookUpAhead({ other, fresh });
                 trace << store(child.get(), other, "other new");
                 EXPECT_TRUE(child->save());
-                if (middle)
+                if (middle) {
                     EXPECT_TRUE(middle->save());
+                }
                 EXPECT_TRUE(stores.library()->save());
                 // Each name one content, its file holding that content's bytes.
                 for (const QString &made : std::as_const(trace)) {
@@ -568,6 +571,115 @@ TEST(ContentBatchLookUpAhead, TakesTheNamesALookUpPerStoreTakes)
                       (QStringList { u"from a sibling"_s, u"from the parent"_s, u"from the run"_s,
                                      u"fresh again"_s }));
             EXPECT_EQ(run(true), asked);
+        }
+    }
+}
+
+// What other contexts take after a look-up ahead, before a store it serves or after stores it
+// never served, is never taken again by the run: each name ends with one content, its file
+// holding that content's bytes.
+TEST(ContentBatchLookUpAhead, NeverTakesANameTakenAfterIt)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("stem looked up ahead")).toLatin1();
+    const QByteArray other = VKTHash::MD5Hash(QByteArray("other stem")).toLatin1();
+    struct Row
+    {
+        const char *name;
+        // Steps: "ahead:<stems>" (s = stem, o = other), "run:<s|o>:<bytes>",
+        // "sibling:<s|o>:<bytes>" (stored and saved), "parent:<s|o>:<bytes>" (stored, unsaved).
+        QStringList steps;
+    };
+    const QList<Row> rows {
+        { "a sibling saves other bytes between the look-up and the store",
+          { u"ahead:s"_s, u"sibling:s:from a sibling"_s, u"run:s:from the run"_s } },
+        { "a sibling saves the same bytes between the look-up and the store",
+          { u"ahead:s"_s, u"sibling:s:from the run"_s, u"run:s:from the run"_s } },
+        { "the parent stores one unsaved between the look-up and the store",
+          { u"ahead:s"_s, u"parent:s:from the parent"_s, u"run:s:from the run"_s } },
+        { "the page's store after the look-up, then the tables' store after a sibling saves",
+          { u"ahead:os"_s, u"run:o:page"_s, u"sibling:s:from a sibling"_s,
+            u"run:s:from the run"_s } },
+        { "a stem looked up ahead but never stored, stored past the window",
+          { u"ahead:so"_s, u"run:o:first"_s, u"run:o:second"_s, u"run:o:third"_s,
+            u"sibling:s:from a sibling"_s, u"run:s:from the run"_s } },
+        { "a second look-up ahead before the first one's stores",
+          { u"ahead:s"_s, u"ahead:o"_s, u"sibling:s:from a sibling"_s, u"run:s:from the run"_s } },
+        { "the same stem stored twice, a sibling saving one of its names between",
+          { u"ahead:ss"_s, u"sibling:s:from a sibling"_s, u"run:s:from the run"_s,
+            u"run:s:again from the run"_s } },
+    };
+    for (const Row &row : rows) {
+        for (const bool nested : { false, true }) {
+            SCOPED_TRACE(std::string(row.name)
+                         + (nested ? ", parent is a child" : ", parent is the library"));
+            ModelKitTest::ModelStores stores;
+            const auto childOf = [&](Platform::ManagedObjectContext *parent) {
+                auto child = VKTManagedObjectContext::make(
+                    Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+                child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+                    parent, [](Platform::ManagedObjectContext *) {}));
+                VKTModel::setDataURL(child.get(), stores.dataURL());
+                return child;
+            };
+            // The bytes each name was handed out for.
+            QHash<QString, QByteArray> bytesOf;
+            const auto store = [&](Platform::ManagedObjectContext *context, const QByteArray &hash,
+                                   const QByteArray &bytes) {
+                VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+                source.hash = hash; // as a sampled hash of large files that differ outside it
+                VKTContent *content = VKTContentStorage::contentForSource(
+                    source, u"txt"_s, u"public.plain-text"_s, context);
+                ASSERT_TRUE(content);
+                const QString name = QString::fromLatin1(content->currentHash());
+                EXPECT_EQ(bytesOf.value(name, bytes), bytes)
+                    << name.toStdString() << " handed out twice";
+                bytesOf.insert(name, bytes);
+            };
+            store(stores.library(), stem, "earlier");
+            store(stores.library(), other, "earlier other");
+            ASSERT_TRUE(stores.library()->save());
+            const auto middle = nested ? childOf(stores.library()) : nullptr;
+            Platform::ManagedObjectContext *parent = middle ? middle.get() : stores.library();
+            const auto child = childOf(parent);
+            {
+                const VKTContentStorage::Batch batch(child.get());
+                for (const QString &step : row.steps) {
+                    const QStringList parts = step.split(u':');
+                    if (parts[0] == u"ahead"_s) {
+                        QList<QByteArray> hashes;
+                        for (const QChar letter : parts[1])
+                            hashes << (letter == u's' ? stem : other);
+                        EXPECT_TRUE(VKTContentStorage::lookUpAhead(hashes, child.get()));
+                        continue;
+                    }
+                    const QByteArray hash = parts[1] == u"s"_s ? stem : other;
+                    const QByteArray bytes = parts[2].toUtf8();
+                    if (parts[0] == u"run"_s) {
+                        store(child.get(), hash, bytes);
+                    } else if (parts[0] == u"parent"_s) {
+                        store(parent, hash, bytes);
+                    } else {
+                        const auto sibling = childOf(parent);
+                        store(sibling.get(), hash, bytes);
+                        EXPECT_TRUE(sibling->save());
+                    }
+                }
+            }
+            EXPECT_TRUE(child->save());
+            if (middle) {
+                EXPECT_TRUE(middle->save());
+            }
+            EXPECT_TRUE(stores.library()->save());
+            for (auto made = bytesOf.cbegin(); made != bytesOf.cend(); ++made) {
+                const auto owners = stores.library()->count(Platform::FetchRequest(
+                    VKTContent::entityName(),
+                    Platform::Predicate::equal(u"currentHash"_s, made.key().toLatin1())));
+                EXPECT_EQ(owners.value_or(-1), 1) << made.key().toStdString();
+                EXPECT_EQ(FS::readFile(stores.contentsPath() + u'/' + made.key() + u".txt"_s)
+                              .value_or("missing"),
+                          made.value())
+                    << made.key().toStdString();
+            }
         }
     }
 }
