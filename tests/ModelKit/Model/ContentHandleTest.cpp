@@ -684,6 +684,71 @@ TEST(ContentBatchLookUpAhead, NeverTakesANameTakenAfterIt)
     }
 }
 
+// Two contexts over one library that store the same stem while neither has saved: neither sees
+// the other's name, so both take it, and the later one finds a file no record it can see names.
+// It keeps that file when it holds its bytes (two contents then name one file, which a run that
+// does not complete removes with its own) and replaces it otherwise (the earlier one's bytes are
+// lost). Disabled until names placed by a context that has not saved are seen by the others.
+TEST(ContentBatchInAChildContext, DISABLED_NeverTakesANameAnUnsavedSiblingHolds)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("page of a case")).toLatin1();
+    struct Row
+    {
+        const char *name;
+        QByteArray otherBytes;
+        bool otherInLibrary; // the library's own context stores it, else a sibling run
+    };
+    const QList<Row> rows {
+        { "a sibling run stores the same page", "page", false },
+        { "the library stores other bytes of the stem", "other bytes", true },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelKitTest::ModelStores stores;
+        const auto childOf = [&] {
+            auto child = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+            child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+                stores.library(), [](Platform::ManagedObjectContext *) {}));
+            VKTModel::setDataURL(child.get(), stores.dataURL());
+            return child;
+        };
+        QHash<QString, QByteArray> bytesOf;
+        const auto store = [&](Platform::ManagedObjectContext *context, const QByteArray &bytes) {
+            VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+            source.hash = stem; // as a sampled hash of large files that differ outside it
+            VKTContent *content = VKTContentStorage::contentForSource(
+                source, u"txt"_s, u"public.plain-text"_s, context);
+            ASSERT_TRUE(content);
+            const QString name = QString::fromLatin1(content->currentHash());
+            EXPECT_FALSE(bytesOf.contains(name)) << name.toStdString() << " handed out twice";
+            bytesOf.insert(name, bytes);
+        };
+        const auto run = childOf();
+        const auto sibling = row.otherInLibrary ? nullptr : childOf();
+        {
+            const VKTContentStorage::Batch batch(run.get());
+            store(run.get(), "page");
+            store(sibling ? sibling.get() : stores.library(), row.otherBytes);
+        }
+        if (sibling) {
+            EXPECT_TRUE(sibling->save());
+        }
+        EXPECT_TRUE(run->save());
+        EXPECT_TRUE(stores.library()->save());
+        for (auto made = bytesOf.cbegin(); made != bytesOf.cend(); ++made) {
+            const auto owners = stores.library()->count(Platform::FetchRequest(
+                VKTContent::entityName(),
+                Platform::Predicate::equal(u"currentHash"_s, made.key().toLatin1())));
+            EXPECT_EQ(owners.value_or(-1), 1) << made.key().toStdString();
+            EXPECT_EQ(FS::readFile(stores.contentsPath() + u'/' + made.key() + u".txt"_s)
+                          .value_or("missing"),
+                      made.value())
+                << made.key().toStdString();
+        }
+    }
+}
+
 struct HostileCase
 {
     const char *name;
