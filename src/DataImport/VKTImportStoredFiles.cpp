@@ -98,14 +98,20 @@ qsizetype VKTImportStoredFiles::removeAll(Platform::ManagedObjectContext *librar
             for (auto it = m_contents.cbegin(); it != m_contents.cend(); ++it)
                 kept.insert(it.key());
         } else {
+            // A hash with its extension names one file: the noted files by hash, so that each
+            // saved row is matched with the few of its hash alone.
+            QMultiHash<QByteArray, QString> pathsByHash;
+            for (auto it = m_contents.cbegin(); it != m_contents.cend(); ++it)
+                pathsByHash.insert(it->hash, it.key());
             for (const Platform::StoreRow &row : *rows) {
                 if (!row.values.value(u"linkData"_s).toByteArray().isEmpty())
                     continue;
                 const QByteArray hash = row.values.value(u"currentHash"_s).toByteArray();
                 const QString extension = row.values.value(u"extension"_s).toString();
-                for (auto it = m_contents.cbegin(); it != m_contents.cend(); ++it) {
-                    if (it->hash == hash && it->extension == extension)
-                        kept.insert(it.key());
+                for (auto it = pathsByHash.constFind(hash);
+                     it != pathsByHash.cend() && it.key() == hash; ++it) {
+                    if (m_contents.value(*it).extension == extension)
+                        kept.insert(*it);
                 }
             }
         }
