@@ -114,6 +114,24 @@ qsizetype VKTImportStoredFiles::removeAll(Platform::ManagedObjectContext *librar
                         kept.insert(*it);
                 }
             }
+            // Another run saved into the library's top context, whose save to the store is still to
+            // come: its contents are inserted there and name their files once it saves (the
+            // run's own, in a child that did not save, are not).
+            Platform::ManagedObjectContext *top = library;
+            while (top->parentContext())
+                top = top->parentContext();
+            top->performAndWait([&] {
+                for (Platform::ManagedObject *object : top->insertedObjects()) {
+                    const auto *content = dynamic_cast<const VKTContent *>(object);
+                    if (!content || content->isLinked())
+                        continue;
+                    for (auto it = pathsByHash.constFind(content->currentHash());
+                         it != pathsByHash.cend() && it.key() == content->currentHash(); ++it) {
+                        if (m_contents.value(*it).extension == content->extension())
+                            kept.insert(*it);
+                    }
+                }
+            });
         }
     }
     qsizetype removed = 0;

@@ -25,8 +25,9 @@ class ManagedObjectContext;
     Another run of the same library (another project's window) that did not see this run's unsaved
     contents may have stored one of the same name and saved it: that file is the other run's now.
     So, given the library context, removeAll() keeps every noted content file that a content saved
-    in the library's store names (the store is asked, not a context, which may still hold this
-    run's own unsaved contents); when the store cannot be asked, it keeps them all.
+    in the library's store names (the store is asked, not the run's context, which may still hold
+    this run's own unsaved contents), or one inserted in the library's top context that the other
+    run saved into and that has yet to save; when the store cannot be asked, it keeps them all.
 
     \note Thread: one at a time (the run's, then the finishing main thread).
 */

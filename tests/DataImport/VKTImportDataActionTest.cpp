@@ -324,14 +324,18 @@ TEST_F(ImportDataActionRun, ARunThatDidNotCompleteKeepsTheFilesAnotherRunSaved)
     {
         const char *name;
         bool otherRunSaves;
+        bool librarySaves; // the library's context saves the other run's content to its store
         VKTActionResultPtr ending;
     };
     const Row rows[] = {
-        { "cancelled after another run saved on its name", true, VKTActionResult::cancelled() },
-        { "failed after another run saved on its name", true,
+        { "cancelled after another run saved on its name", true, true,
+          VKTActionResult::cancelled() },
+        { "failed after another run saved on its name", true, true,
           VKTActionResult::failureWithError(VKTImportDataAction::dataError(u"bad row"_s)) },
-        { "cancelled alone", false, VKTActionResult::cancelled() },
-        { "failed alone", false,
+        { "cancelled after another run saved on its name into the library's context alone", true,
+          false, VKTActionResult::cancelled() },
+        { "cancelled alone", false, false, VKTActionResult::cancelled() },
+        { "failed alone", false, false,
           VKTActionResult::failureWithError(VKTImportDataAction::dataError(u"bad row"_s)) },
     };
     for (const Row &row : rows) {
@@ -358,7 +362,8 @@ TEST_F(ImportDataActionRun, ARunThatDidNotCompleteKeepsTheFilesAnotherRunSaved)
                 << "the other run takes the first run's name";
             savedHash = saved->mainContent()->currentHash();
             ASSERT_TRUE(other->save());
-            ASSERT_TRUE(stores.library()->save());
+            if (row.librarySaves)
+                ASSERT_TRUE(stores.library()->save());
         }
 
         import.finishSuccessfully(false, context);
