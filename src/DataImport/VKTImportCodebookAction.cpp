@@ -236,13 +236,13 @@ VKTActionResultPtr VKTImportCodebookAction::performWithContext(VKTActionContext 
 }
 
 VKTActionResultPtr VKTImportCodebookAction::finishSuccessfully(bool successfully,
-                                                               VKTActionContext &)
+                                                               VKTActionContext &context)
 {
     // The comments of a run that did not land take their stored pages along.
     if (successfully)
         m_storedFiles.forget();
     else
-        m_storedFiles.removeAll();
+        m_storedFiles.removeAll(context.libraryContext().get());
     return VKTActionResult::success();
 }
 

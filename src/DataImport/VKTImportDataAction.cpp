@@ -207,23 +207,21 @@ VKTActionResultPtr VKTImportDataAction::performWithContext(VKTActionContext &con
     // What the run placed in the library, by whichever step: the context forgets it when the
     // run does not complete, the files must go with it.
     if (Platform::ManagedObjectContext *library = context.libraryContext().get()) {
-        for (Platform::ManagedObject *object : library->insertedObjects()) {
-            const auto *content = dynamic_cast<const VKTContent *>(object);
-            if (content && content->currentURL().isLocalFile())
-                m_storedFiles.notePath(content->currentURL().toLocalFile());
-        }
+        for (Platform::ManagedObject *object : library->insertedObjects())
+            m_storedFiles.noteContent(dynamic_cast<const VKTContent *>(object));
     }
     return result;
 }
 
-VKTActionResultPtr VKTImportDataAction::finishSuccessfully(bool successfully, VKTActionContext &)
+VKTActionResultPtr VKTImportDataAction::finishSuccessfully(bool successfully,
+                                                           VKTActionContext &context)
 {
     endConverterRun();
     waitForRequestFolderRemoval();
     if (successfully) {
         m_storedFiles.forget();
     } else if (!m_storedFiles.isEmpty()) {
-        const qsizetype removed = m_storedFiles.removeAll();
+        const qsizetype removed = m_storedFiles.removeAll(context.libraryContext().get());
         TAVREL_LOG(lcDataImport, Info).noquote()
             << u"%1: removed %2 content file(s) of a run that did not complete"_s.arg(className())
                    .arg(removed);

@@ -59,7 +59,8 @@ class VKTUser;
     The content files a run places in the library (every content its library context inserted,
     and what the import notes itself) are noted in storedFiles(); when the run does not complete
     (a failure or a cancel), finishSuccessfully() removes them, so that a failed or cancelled
-    import leaves the library's folder as it was.
+    import leaves the library's folder as it was; a content file that a content saved in the
+    library's store names by then (another window's run of the same library) stays.
 
     \note Thread: performed on the project's background queue; the parser calls back on it.
 */

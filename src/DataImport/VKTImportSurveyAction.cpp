@@ -1,6 +1,7 @@
 #include "DataImport/VKTImportSurveyAction.h"
 
 #include "Actions/VKTActionContext.h"
+#include "Common/NSData+VKTHash.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/VKTProgressMonitor.h"
@@ -15,6 +16,7 @@
 #include "Library/VKTUpdateMediumMetadatumAction.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -96,6 +98,12 @@ QDateTime surveyEpoch()
 QByteArray surveyArchived(const Platform::CodingPtr &object)
 {
     return Platform::KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(object), false);
+}
+
+// The search table of a page whose text table is \a table.
+Platform::CodingPtr surveySearchTable(const VKTTextLookupTable &table)
+{
+    return VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table.string());
 }
 
 // The names of the media of \a project's documents, as \a context sees them, read as rows in two
@@ -455,6 +463,23 @@ VKTImportSurveyAction::createContentHandle(const Platform::XMLAttributes &attrib
     if (!helper.makeTransactionCurrentForKey(identifier)
         && (!helper.createTextLookupTableForContentData(data) || !helper.currentTextLookupTable()))
         return processFailure();
+    // The page and its document's two tables are stored one after another: the library is
+    // asked for their names in one look-up.
+    m_pageArchives = {};
+    Platform::ManagedObjectContext *library = actionContext()->libraryContext().get();
+    if (const std::shared_ptr<VKTTextLookupTable> table = helper.currentTextLookupTable();
+        table && library) {
+        m_pageArchives = { identifier, table, surveyArchived(table),
+                           surveyArchived(surveySearchTable(*table)) };
+        Platform::Error lookUpError;
+        if (!VKTContentStorage::lookUpAhead({ VKTHash::MD5HashData(data),
+                                              VKTHash::MD5HashData(m_pageArchives.text),
+                                              VKTHash::MD5HashData(m_pageArchives.search) },
+                                            library, &lookUpError))
+            TAVREL_LOG(lcDataImport, Info).noquote()
+                << u"The names of case %1 were not looked up ahead: %2"_s.arg(
+                       identifier, lookUpError.debugDescription());
+    }
     VKTContentHandle *handle = nullptr;
     const VKTActionResultPtr stored
         = storeQHTML2Content(*actionContext(), data, &storedFiles(), &handle);
@@ -535,14 +560,17 @@ VKTActionResultPtr VKTImportSurveyAction::createDocument(const Platform::XMLAttr
     if (!helper.makeTransactionCurrentForKey(location) || !helper.currentTextLookupTable())
         return dataFailure(localized("The document's text was not read before it."));
     const std::shared_ptr<VKTTextLookupTable> table = helper.currentTextLookupTable();
+    // The archives made when the page was stored serve only the same page's very table.
+    PageArchives archives = std::exchange(m_pageArchives, {});
+    if (archives.key != location || archives.table != table)
+        archives
+            = { location, table, surveyArchived(table), surveyArchived(surveySearchTable(*table)) };
     VKTActionResultPtr result
         = actionContext()->performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
-            surveyArchived(table), medium, VKTMediumMetadatumNameTextLookupTable, project()));
+            archives.text, medium, VKTMediumMetadatumNameTextLookupTable, project()));
     if (result->isSuccess() || result->isUnchanged())
         result = actionContext()->performAction(std::make_shared<VKTUpdateMediumMetadatumAction>(
-            surveyArchived(
-                VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(table->string())),
-            medium, VKTMediumMetadatumNameSearchLookupTable, project()));
+            archives.search, medium, VKTMediumMetadatumNameSearchLookupTable, project()));
     if (result->hasNotCompleted())
         return result;
     if (const QString comment = attributes.value(u"comment"); !comment.isEmpty())

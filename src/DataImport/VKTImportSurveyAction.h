@@ -9,11 +9,14 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class VKTComment;
 class VKTDocument;
 class VKTEntityGroup;
 class VKTLayer;
 class VKTQuotation;
+class VKTTextLookupTable;
 
 /*!
     \brief Imports a survey (a spreadsheet of one row per respondent, the case) as a text document
@@ -95,4 +98,14 @@ private:
     qint64 m_madeDocuments = 0;
     qint64 m_madeQuotations = 0;
     bool m_caseHasProblem = false;
+    // The archived lookup tables of the page stored last, made before its store so that the
+    // library is asked for the names of the page and of both tables at once.
+    struct PageArchives
+    {
+        QString key;
+        std::shared_ptr<VKTTextLookupTable> table;
+        QByteArray text;
+        QByteArray search;
+    };
+    PageArchives m_pageArchives;
 };

@@ -9,6 +9,10 @@
 
 #include "Common/NSString+VKTExport.h"
 #include "Conversion/VKTSpreadSheetImporter.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/Predicate.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,41 @@ protected:
 
 public:
     QString className() const override { return u"ProbeImport"_s; }
+};
+
+// An import whose run stores \a pages in its library context and then ends with \a ending (a
+// cancel or a failure part way).
+class StoringImport : public VKTImportDataAction
+{
+public:
+    StoringImport(VKTProject *project, QList<QByteArray> pages, VKTActionResultPtr ending)
+        : VKTImportDataAction(project, QUrl::fromLocalFile(u"/nowhere/survey.csv"_s), nullptr)
+        , m_pages(std::move(pages))
+        , m_ending(std::move(ending))
+    { }
+
+    // The file of each page stored, in the order of the pages.
+    QStringList paths;
+
+protected:
+    VKTActionResultPtr performImport(VKTActionContext &context) override
+    {
+        for (const QByteArray &page : std::as_const(m_pages)) {
+            VKTContentHandle *handle = VKTContentHandle::contentHandleWithData(
+                page, QString(), u"com.tavrel.qhtml2"_s, context.libraryContext().get());
+            if (!handle)
+                return VKTActionResult::failureWithError(dataError(u"not stored"_s));
+            paths.append(handle->mainContent()->currentURL().toLocalFile());
+        }
+        return m_ending;
+    }
+
+public:
+    QString className() const override { return u"StoringImport"_s; }
+
+private:
+    QList<QByteArray> m_pages;
+    VKTActionResultPtr m_ending;
 };
 
 const QString pageTail = u"</span></p></body></html>"_s;
@@ -258,6 +297,97 @@ TEST_F(ImportDataActionRun, ARunThatDidNotCompleteRemovesTheFilesItStored)
         EXPECT_TRUE(QFileInfo::exists(earlierPath));
         EXPECT_FALSE(QFileInfo::exists(folder));
         stores.library()->save();
+    }
+}
+
+// Two project windows of one library import the same page at once: each run stores into a
+// child of the library's context, so neither sees the other's unsaved content, and the second
+// may take the file of the first's name and save. The first run, cancelled or failed after that,
+// leaves the saved run's file (and bytes) and removes only its own others.
+TEST_F(ImportDataActionRun, ARunThatDidNotCompleteKeepsTheFilesAnotherRunSaved)
+{
+    const QByteArray shared = "<html>page both runs import</html>";
+    const QByteArray own = "<html>page only the first run imports</html>";
+    const auto childOfLibrary = [&] {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+            stores.library(), [](Platform::ManagedObjectContext *) {}));
+        VKTModel::setDataURL(child.get(), stores.dataURL());
+        return child;
+    };
+    const auto fileBytesAt = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    };
+    struct Row
+    {
+        const char *name;
+        bool otherRunSaves;
+        bool librarySaves; // the library's context saves the other run's content to its store
+        VKTActionResultPtr ending;
+    };
+    const Row rows[] = {
+        { "cancelled after another run saved on its name", true, true,
+          VKTActionResult::cancelled() },
+        { "failed after another run saved on its name", true, true,
+          VKTActionResult::failureWithError(VKTImportDataAction::dataError(u"bad row"_s)) },
+        { "cancelled after another run saved on its name into the library's context alone", true,
+          false, VKTActionResult::cancelled() },
+        { "cancelled alone", false, false, VKTActionResult::cancelled() },
+        { "failed alone", false, false,
+          VKTActionResult::failureWithError(VKTImportDataAction::dataError(u"bad row"_s)) },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto run = childOfLibrary();
+        StoringImport import(project, { shared, own }, row.ending);
+        VKTActionContext context;
+        context.setLibraryContext(run);
+        const VKTActionResultPtr result = import.performWithContext(context);
+        ASSERT_TRUE(result->hasNotCompleted());
+        ASSERT_EQ(import.paths.size(), 2);
+        const QString sharedPath = import.paths.first();
+        const QString ownPath = import.paths.last();
+        ASSERT_TRUE(QFileInfo(sharedPath).isFile());
+        ASSERT_TRUE(QFileInfo(ownPath).isFile());
+
+        QByteArray savedHash;
+        if (row.otherRunSaves) {
+            const auto other = childOfLibrary();
+            VKTContentHandle *saved = VKTContentHandle::contentHandleWithData(
+                shared, QString(), u"com.tavrel.qhtml2"_s, other.get());
+            ASSERT_TRUE(saved);
+            ASSERT_EQ(saved->mainContent()->currentURL().toLocalFile(), sharedPath)
+                << "the other run takes the first run's name";
+            savedHash = saved->mainContent()->currentHash();
+            ASSERT_TRUE(other->save());
+            if (row.librarySaves)
+                ASSERT_TRUE(stores.library()->save());
+        }
+
+        import.finishSuccessfully(false, context);
+        run->rollback();
+        EXPECT_FALSE(QFileInfo::exists(ownPath));
+        if (row.otherRunSaves) {
+            EXPECT_EQ(fileBytesAt(sharedPath), shared);
+            EXPECT_EQ(stores.library()
+                          ->count(Platform::FetchRequest(
+                              VKTContent::entityName(),
+                              Platform::Predicate::equal(u"currentHash"_s, savedHash)))
+                          .value_or(-1),
+                      1);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(sharedPath));
+        }
+        // The next row starts from an empty library.
+        const auto contents
+            = stores.library()->fetch(Platform::FetchRequest(VKTContent::entityName()));
+        ASSERT_TRUE(contents);
+        for (Platform::ManagedObject *content : *contents)
+            stores.library()->deleteObject(content);
+        ASSERT_TRUE(stores.library()->save());
+        QFile::remove(sharedPath);
     }
 }
 

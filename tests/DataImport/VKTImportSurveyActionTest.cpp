@@ -13,20 +13,26 @@
 #include "TestSupport/OfficeFixtures.h"
 
 #include "Conversion/VKTConverterImporter.h"
+#include "Conversion/VKTTextImportHelper.h"
+#include "EditingActions/VKTDeleteDocumentsAction.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 
+#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
+#include "Positions/VKTNFDStringToArbitraryStringMapping.h"
+#include "Positions/VKTTextLookupTable.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -104,6 +110,39 @@ protected:
         }
         rows.sort();
         return rows;
+    }
+    static QByteArray archived(const Platform::CodingPtr &object)
+    {
+        return Platform::KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(object),
+                                                                   false);
+    }
+    // "<name>: <quotations>" of each document not among \a earlier, each checked to keep the
+    // two lookup tables a helper makes from its stored page.
+    QStringList madeSince(const QList<VKTDocument *> &earlier) const
+    {
+        QStringList made;
+        for (VKTDocument *d : project->documents()) {
+            if (earlier.contains(d))
+                continue;
+            made.append(u"%1: %2"_s.arg(d->name(), quotationsOf(d).join(u'|')));
+            const std::optional<QByteArray> page = Platform::FileSystem::readFile(
+                d->medium()->contentHandle()->mainContent()->currentURL().toLocalFile());
+            EXPECT_TRUE(page) << qPrintable(d->name());
+            VKTTextImportHelper helper;
+            if (!page || !helper.createTextLookupTableForContentData(*page)) {
+                ADD_FAILURE() << "no table for the page of " << qPrintable(d->name());
+                continue;
+            }
+            const std::shared_ptr<VKTTextLookupTable> table = helper.currentTextLookupTable();
+            EXPECT_EQ(d->medium()->dataOfMetadatumWithName(VKTMediumMetadatumNameTextLookupTable),
+                      archived(table))
+                << qPrintable(d->name());
+            EXPECT_EQ(d->medium()->dataOfMetadatumWithName(VKTMediumMetadatumNameSearchLookupTable),
+                      archived(VKTNFDStringToArbitraryStringNaturalMapping::mappingWithString(
+                          table->string())))
+                << qPrintable(d->name());
+        }
+        return made;
     }
     static QStringList reportLines(const VKTActionResultPtr &result)
     {
@@ -288,6 +327,98 @@ TEST_F(SurveyImport, KnowsItsCasesAgainByPositionAndText)
         = importCSV(twoCases + "Eve,East,Good,\n", [&] { return !lastAction->report().isEmpty(); });
     EXPECT_TRUE(cancelled->isUnchanged()) << cancelled->error().debugDescription().toStdString();
     EXPECT_EQ(project->documents().size(), before);
+}
+
+// Every document made keeps the lookup tables of its own page, as a helper makes them from the
+// page's bytes, and its quotations lie in that page: also for respondents whose answers are the
+// same (pages and tables found stored again), cases with empty answers, the new cases among
+// known ones, a known row whose answer changed since, and the cases of a run whose documents
+// were deleted since (their pages and tables still in the library).
+TEST_F(SurveyImport, EachDocumentKeepsTheLookupTablesOfItsOwnPage)
+{
+    const QByteArray header = "#name,!Region,How are you?,Why?\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray before; // imported first, when not empty
+        bool deleteBefore; // the documents imported first deleted before the run
+        QByteArray csv;
+        QStringList madeNow; // "<name>: <quotations>"
+    };
+    const Case cases[] = {
+        { "duplicate respondents",
+          {},
+          false,
+          header + "Ann,North,Fine,Because\nAnn,North,Fine,Because\nBob,South,Bad,Why not\n",
+          { u"Ann: 1 Fine [How are you?]|2 Because [Why?]"_s,
+            u"Ann: 1 Fine [How are you?]|2 Because [Why?]"_s,
+            u"Bob: 1 Bad [How are you?]|2 Why not [Why?]"_s } },
+        { "empty answers",
+          {},
+          false,
+          header + "Cid,East,,\nDan,,Good,\nEve,West,,Late\n",
+          { u"Cid: "_s, u"Dan: 1 Good [How are you?]"_s, u"Eve: 1 Late [Why?]"_s } },
+        { "known cases with new ones after them",
+          header + "Fay,North,One,Two\nGus,South,Three,Four\n",
+          false,
+          header + "Fay,North,One,Two\nGus,South,Three,Four\nHal,East,Five,Six\nIda,,,Seven\n",
+          { u"Hal: 1 Five [How are you?]|2 Six [Why?]"_s, u"Ida: 1 Seven [Why?]"_s } },
+        { "a known row whose answer changed",
+          header + "Jo,North,Eight,Nine\nKim,South,Ten,Eleven\n",
+          false,
+          header + "Jo,North,Eight,Nine\nKim,South,Ten,Twelve\n",
+          { u"Kim: 1 Ten [How are you?]|2 Twelve [Why?]"_s } },
+        { "the documents of the earlier run deleted",
+          header + "Lee,North,Thirteen,Fourteen\nMo,South,Fifteen,Sixteen\n",
+          true,
+          header + "Lee,North,Thirteen,Fourteen\nMo,South,Fifteen,Sixteen\n",
+          { u"Lee: 1 Thirteen [How are you?]|2 Fourteen [Why?]"_s,
+            u"Mo: 1 Fifteen [How are you?]|2 Sixteen [Why?]"_s } },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        if (!row.before.isEmpty()) {
+            const QList<VKTDocument *> existing = project->documents();
+            ASSERT_TRUE(importCSV(row.before)->isSuccess());
+            if (row.deleteBefore) {
+                QList<VKTDocument *> made;
+                for (VKTDocument *d : project->documents())
+                    if (!existing.contains(d))
+                        made.append(d);
+                const VKTActionResultPtr deleted
+                    = run(std::make_shared<VKTDeleteDocumentsAction>(made));
+                ASSERT_TRUE(deleted->isSuccess())
+                    << deleted->error().debugDescription().toStdString();
+                ASSERT_EQ(project->documents(), existing);
+            }
+        }
+        const QList<VKTDocument *> earlier = project->documents();
+        const VKTActionResultPtr result = importCSV(row.csv);
+        ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+        EXPECT_EQ(madeSince(earlier), row.madeNow);
+    }
+}
+
+// Run as the pipeline runs it, on a thread of its own with private children that ask their
+// parents for the names of what they store: each page keeps its own tables, and a run after it
+// knows its cases.
+TEST_F(SurveyImport, AnImportOffTheMainThreadKeepsEachPagesTables)
+{
+    performOffMainThread = true;
+    QByteArray csv = "#name,How are you?,Why?\n";
+    QStringList expected;
+    for (int i = 1; i <= 40; ++i) {
+        csv += "P" + QByteArray::number(i) + ",Answer " + QByteArray::number(i) + ",Reason "
+            + QByteArray::number(i % 7) + "\n";
+        expected << u"P%1: 1 Answer %1 [How are you?]|2 Reason %2 [Why?]"_s.arg(i).arg(i % 7);
+    }
+    const VKTActionResultPtr result = importCSV(csv);
+    ASSERT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+    EXPECT_EQ(madeSince({}), expected);
+    const VKTActionResultPtr again = importCSV(csv);
+    ASSERT_TRUE(again->isFailure());
+    EXPECT_EQ(again->error().code(), 261);
+    EXPECT_EQ(project->documents().size(), 40);
 }
 
 TEST_F(SurveyImport, WorkbooksOfEveryKindGiveTheCasesOfTheirRows)

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -86,6 +88,18 @@ struct ContentIndex
     // Counts the contents stored in the batch: what was asked for in an earlier one may have
     // been taken since by another context (a sibling saving into the parent, the parent itself).
     quint64 storeCalls = 0;
+    // The stems the last look-up ahead (VKTContentStorage::lookUpAhead()) asked for: each counts
+    // as asked for in the first store of its own, when that store is one of the calls up to
+    // aheadThrough; the next look-up ahead replaces them.
+    QSet<QByteArray> aheadStems;
+    quint64 aheadThrough = 0;
+
+    // Whether the names of \a stem that the batch knows count as asked for in this store.
+    bool isAskedInThisStore(const QByteArray &stem, const StemContents &known) const
+    {
+        return known.askedIn == storeCalls
+            || (storeCalls <= aheadThrough && aheadStems.contains(stem));
+    }
 
     // A content inserted while the batch lives.
     void add(VKTContent *content)
@@ -163,71 +177,81 @@ std::optional<QList<Platform::StoreRow>> parentRowsNamed(Platform::ManagedObject
     return rows;
 }
 
-// The contents of \a context carrying \a stem, among them any named "<HASH>-<suffix>": asked of
-// the store by their names the first time, with the pending ones of that stem, then kept by the
-// batch; the names up to \a suffix are asked for when the batch has not yet asked for them (a
-// name the batch is to take must be free in the store too). A child context asks its parent for
-// every name; its own pending changes are gone through once, as a root context's are.
-const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObjectContext *context,
-                                                         ContentIndex &index,
-                                                         const QByteArray &stem, int suffix,
-                                                         Platform::Error *error, bool *ok)
+// Goes once through the pending changes of \a context for the batch \a index. Within the batch no
+// content is deleted or changed but by being inserted (noted), so one pass serves every look-up.
+// (What the parent holds, or a child deleted or renamed of it, is checked again on every answer:
+// the contents answered are filtered by their current state.)
+void readPendingContents(Platform::ManagedObjectContext *context, ContentIndex &index)
 {
-    *ok = true;
-    const auto known = index.byStem.find(stem);
-    if (known != index.byStem.end() && suffix < known->asked)
-        return &known->contents;
-    const bool root = !context->parentContext();
-    if (!index.pendingRead) {
-        // Within the batch no content is deleted or changed but by being inserted (noted), so
-        // one pass over the pending changes serves every look-up. (What the parent holds, or a
-        // child deleted or renamed of it, is checked again on every answer: the contents
-        // answered are filtered by their current state.)
-        for (const QList<Platform::ManagedObject *> &changed :
-             { context->insertedObjects(), context->updatedObjects() }) {
-            for (Platform::ManagedObject *object : changed) {
-                if (auto *content = dynamic_cast<VKTContent *>(object);
-                    content && !content->isDeleted())
-                    index.pendingByStem[nameStem(content->currentHash())].append(content);
-            }
+    if (index.pendingRead)
+        return;
+    for (const QList<Platform::ManagedObject *> &changed :
+         { context->insertedObjects(), context->updatedObjects() }) {
+        for (Platform::ManagedObject *object : changed) {
+            if (auto *content = dynamic_cast<VKTContent *>(object);
+                content && !content->isDeleted())
+                index.pendingByStem[nameStem(content->currentHash())].append(content);
         }
-        index.pendingRead = true;
     }
-    const QString attribute = u"currentHash"_s;
-    QList<Platform::ObjectID> ids;
-    int first = known != index.byStem.end() ? known->asked : 0;
-    for (;; first += stemNamesPerLookup) {
-        QSet<QByteArray> names;
-        names.reserve(stemNamesPerLookup);
+    index.pendingRead = true;
+}
+
+// The stored rows of the names \a first to \a first + stemNamesPerLookup - 1 of each of \a stems,
+// as the store of a root context or the parent of a child sees them: one trip for them all.
+std::optional<QList<Platform::StoreRow>> rowsOfStemWindows(Platform::ManagedObjectContext *context,
+                                                           const QList<QByteArray> &stems,
+                                                           int first, Platform::Error *error)
+{
+    QSet<QByteArray> names;
+    names.reserve(stems.size() * stemNamesPerLookup);
+    for (const QByteArray &stem : stems) {
         for (int n = first; n < first + stemNamesPerLookup; ++n)
             names.insert(n == 0 ? stem : stem + '-' + QByteArray::number(n));
-        const std::optional<QList<Platform::StoreRow>> rows = root
-            ? storedRowsNamed(context, names, error)
-            : parentRowsNamed(context, names, error);
-        if (!rows) {
-            *ok = false;
-            return nullptr;
-        }
-        int highest = -1;
-        for (const Platform::StoreRow &row : *rows) {
-            ids.append(row.objectID);
-            highest = std::max(highest, nameSuffix(row.values.value(attribute).toByteArray()));
-        }
-        for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
-            if (VKTContent *content = pending.get()) {
-                const int taken = nameSuffix(content->currentHash());
-                if (taken >= first && taken < first + stemNamesPerLookup)
-                    highest = std::max(highest, taken);
-            }
-        }
-        if (highest < first + stemNamesPerLookup / 2 && suffix < first + stemNamesPerLookup)
-            break;
     }
+    return context->parentContext() ? parentRowsNamed(context, names, error)
+                                    : storedRowsNamed(context, names, error);
+}
+
+// Takes the ids of \a rows (one window of \a stem's names from \a first, as rowsOfStemWindows()
+// answered it, rows of other stems left out) into \a ids; true when no further window need be
+// asked for: no name in the window's second half is taken, by the store or the pending contents,
+// and the window reaches \a suffix.
+bool isLastStemWindow(const ContentIndex &index, const QByteArray &stem, int first,
+                      const QList<Platform::StoreRow> &rows, int suffix,
+                      QList<Platform::ObjectID> &ids)
+{
+    const QString attribute = u"currentHash"_s;
+    int highest = -1;
+    for (const Platform::StoreRow &row : rows) {
+        const QByteArray name = row.values.value(attribute).toByteArray();
+        if (nameStem(name) != stem)
+            continue;
+        ids.append(row.objectID);
+        highest = std::max(highest, nameSuffix(name));
+    }
+    for (const Platform::WeakRef<VKTContent> &pending : index.pendingByStem.value(stem)) {
+        if (VKTContent *content = pending.get()) {
+            const int taken = nameSuffix(content->currentHash());
+            if (taken >= first && taken < first + stemNamesPerLookup)
+                highest = std::max(highest, taken);
+        }
+    }
+    return highest < first + stemNamesPerLookup / 2 && suffix < first + stemNamesPerLookup;
+}
+
+// Keeps in \a index what was asked for \a stem: the contents of \a ids, with those known before
+// (asked for again further on) or, the first time, the pending ones, in key order; the names up
+// to the window beginning at \a last asked for.
+const QList<Platform::WeakRef<VKTContent>> &
+keepStemContents(Platform::ManagedObjectContext *context, ContentIndex &index,
+                 const QByteArray &stem, int last, const QList<Platform::ObjectID> &ids)
+{
     QList<VKTContent *> found;
-    for (const Platform::ObjectID &id : std::as_const(ids)) {
+    for (const Platform::ObjectID &id : ids) {
         if (auto *content = dynamic_cast<VKTContent *>(context->objectWithID(id)))
             found.append(content);
     }
+    const auto known = index.byStem.find(stem);
     if (known != index.byStem.end()) {
         // Asked for again further on: the contents known so far stay.
         for (const Platform::WeakRef<VKTContent> &reference : std::as_const(known->contents)) {
@@ -245,11 +269,41 @@ const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObject
     });
     found.erase(std::unique(found.begin(), found.end()), found.end());
     StemContents contents;
-    contents.asked = first + stemNamesPerLookup;
+    contents.asked = last + stemNamesPerLookup;
     contents.askedIn = index.storeCalls;
     for (VKTContent *content : std::as_const(found))
         contents.contents.append(content);
-    return &index.byStem.insert(stem, std::move(contents))->contents;
+    return index.byStem.insert(stem, std::move(contents))->contents;
+}
+
+// The contents of \a context carrying \a stem, among them any named "<HASH>-<suffix>": asked of
+// the store by their names the first time, with the pending ones of that stem, then kept by the
+// batch; the names up to \a suffix are asked for when the batch has not yet asked for them (a
+// name the batch is to take must be free in the store too). A child context asks its parent for
+// every name; its own pending changes are gone through once, as a root context's are.
+const QList<Platform::WeakRef<VKTContent>> *stemContents(Platform::ManagedObjectContext *context,
+                                                         ContentIndex &index,
+                                                         const QByteArray &stem, int suffix,
+                                                         Platform::Error *error, bool *ok)
+{
+    *ok = true;
+    const auto known = index.byStem.find(stem);
+    if (known != index.byStem.end() && suffix < known->asked)
+        return &known->contents;
+    readPendingContents(context, index);
+    QList<Platform::ObjectID> ids;
+    int first = known != index.byStem.end() ? known->asked : 0;
+    for (;; first += stemNamesPerLookup) {
+        const std::optional<QList<Platform::StoreRow>> rows
+            = rowsOfStemWindows(context, { stem }, first, error);
+        if (!rows) {
+            *ok = false;
+            return nullptr;
+        }
+        if (isLastStemWindow(index, stem, first, *rows, suffix, ids))
+            break;
+    }
+    return &keepStemContents(context, index, stem, first, ids);
 }
 
 // The contents of \a list still in \a context, not deleted, that still carry \a matches.
@@ -268,14 +322,16 @@ QList<VKTContent *> indexedContents(const Platform::ManagedObjectContext *contex
 }
 
 // Whether the name \a name, free by what the batch \a index knows of \a context, is free still: a
-// name the batch knows from an earlier store is asked for again (the store, or the parent of a
-// child, may have got a content of that name since); one found is kept by the batch.
+// name the batch knows from an earlier store (or, with \a askAgain, any name) is asked for again
+// (the store, or the parent of a child, may have got a content of that name since); one found is
+// kept by the batch.
 bool isStillFree(Platform::ManagedObjectContext *context, ContentIndex &index,
-                 const QByteArray &name, Platform::Error *error, bool *ok)
+                 const QByteArray &name, Platform::Error *error, bool *ok, bool askAgain = false)
 {
     *ok = true;
-    const auto known = index.byStem.find(nameStem(name));
-    if (known == index.byStem.end() || known->askedIn == index.storeCalls)
+    const QByteArray stem = nameStem(name);
+    const auto known = index.byStem.find(stem);
+    if (!askAgain && (known == index.byStem.end() || index.isAskedInThisStore(stem, *known)))
         return true;
     const QSet<QByteArray> names { name };
     const std::optional<QList<Platform::StoreRow>> rows = context->parentContext()
@@ -291,7 +347,7 @@ bool isStillFree(Platform::ManagedObjectContext *context, ContentIndex &index,
         if (!content || content->isDeleted() || content->currentHash() != name)
             continue;
         free = false;
-        if (!known->contents.contains(content))
+        if (known != index.byStem.end() && !known->contents.contains(content))
             known->contents.append(content);
     }
     return free;
@@ -433,6 +489,42 @@ void VKTContentStorage::noteInsertedContent(VKTContent *content)
         index->add(content);
 }
 
+bool VKTContentStorage::lookUpAhead(const QList<QByteArray> &hashes,
+                                    Platform::ManagedObjectContext *context, Platform::Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    const std::shared_ptr<ContentIndex> index = batchIndex(context);
+    if (!index)
+        return true;
+    index->aheadStems.clear();
+    QList<QByteArray> stems;
+    for (const QByteArray &hash : hashes) {
+        // A stem the batch knows already is answered by what it knows (and a name of it taken
+        // is asked for again): only the stems new to the batch are asked for here.
+        const QByteArray stem = nameStem(hash);
+        if (!stem.isEmpty() && !index->byStem.contains(stem) && !stems.contains(stem))
+            stems.append(stem);
+    }
+    if (stems.isEmpty())
+        return true;
+    readPendingContents(context, *index);
+    const std::optional<QList<Platform::StoreRow>> rows
+        = rowsOfStemWindows(context, stems, 0, error);
+    if (!rows)
+        return false;
+    for (const QByteArray &stem : std::as_const(stems)) {
+        QList<Platform::ObjectID> ids;
+        // A stem with names taken in the window's second half is left to its store, which asks
+        // for the windows after it.
+        if (!isLastStemWindow(*index, stem, 0, *rows, 0, ids))
+            continue;
+        keepStemContents(context, *index, stem, 0, ids);
+        index->aheadStems.insert(stem);
+    }
+    index->aheadThrough = index->storeCalls + quint64(hashes.size());
+    return true;
+}
+
 bool VKTContentStorage::isPlainExtension(const QString &extension)
 {
     return !extension.contains(u'/') && !extension.contains(u'\\') && !extension.contains(QChar())
@@ -504,12 +596,17 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
     const std::shared_ptr<ContentIndex> index = batchIndex(context);
     if (index)
         ++index->storeCalls;
+    const QByteArray &hash = source.hash;
+    // What a look-up ahead asked for this stem serves this store only.
+    const auto aheadServed = qScopeGuard([&] {
+        if (index)
+            index->aheadStems.remove(nameStem(hash));
+    });
     bool ok = false;
     if (VKTContent *existing = existingContentForSource(source, context, error, &ok))
         return existing;
     if (!ok)
         return nullptr;
-    const QByteArray &hash = source.hash;
     const QUrl dataURL = VKTModel::dataURL(context);
     TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
@@ -537,6 +634,16 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
         if (taken)
             continue;
         const bool fileThere = FS::exists(path);
+        // A file at a name free by what the batch knows is a leftover or the file of a context
+        // that took the name after the batch last asked (a look-up ahead serves later stores):
+        // the name is asked for once more before the file is used or replaced.
+        if (fileThere && index) {
+            const bool free = isStillFree(context, *index, name, error, &ok, true);
+            if (!ok)
+                return nullptr;
+            if (!free)
+                continue;
+        }
         if (!fileThere || !source.isHeldByFile(path)) {
             if (!FS::ensureDirectory(contentsPath, error)
                 || !placeSource(source, context, path, fileThere, error))

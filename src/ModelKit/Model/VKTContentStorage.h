@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -97,6 +98,24 @@ public:
         struct State;
         std::shared_ptr<State> m_state; // the batch's files, also when another batch serves it
     };
+
+    /*!
+        \brief Asks in one look-up, in a batch of \a context, for the names of the contents
+        about to be stored there one after another with the sampled hashes \a hashes (those the
+        next contentForSource() calls are given).
+
+        Each of the next hashes.size() stores of those hashes whose stem this asked for answers
+        from it as from a look-up of its own, once: a store after them, or after the next
+        look-up ahead, asks again. So a name taken in the parent (or the store) before the
+        look-up ahead is never taken again, as with a look-up per store; stems the batch knows
+        already are left as they are. Without a batch of \a context this does nothing. False,
+        with \a error, when the look-up failed (the stores then ask for themselves).
+
+        \note Thread: the context's queue.
+    */
+    static bool lookUpAhead(const QList<QByteArray> &hashes,
+                            Platform::ManagedObjectContext *context,
+                            Platform::Error *error = nullptr);
 
     // A content inserted into its context outside this class (a linked content), for the index
     // of a batch of that context.

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 
 #include <functional>
 
@@ -473,6 +474,277 @@ TEST(ContentBatchInAChildContext, NeverTakesANameItsParentGainedMeanwhile)
                 trace,
                 (QStringList { s, s, s + u"-1"_s, s + u"-2"_s, s + u"-3"_s, u"saved before"_s,
                                u"from a sibling"_s, u"from the parent"_s, u"from the run"_s }));
+        }
+    }
+}
+
+// A run that looks up ahead the names of the contents it is about to store takes the names a run
+// asking at each store takes: a name its parent gained between two look-ups (a sibling child
+// saving into it, or the parent storing one itself) is never taken again, a stem with names taken
+// in a window's second half is asked for further on, and a second store of one stem asks for
+// itself; in a child of the library as in a child of a child.
+TEST(ContentBatchLookUpAhead, TakesTheNamesALookUpPerStoreTakes)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("stem looked up ahead")).toLatin1();
+    const QByteArray other = VKTHash::MD5Hash(QByteArray("other stem")).toLatin1();
+    const QByteArray fresh = VKTHash::MD5Hash(QByteArray("fresh stem")).toLatin1();
+    const auto store = [](Platform::ManagedObjectContext *context, const QByteArray &hash,
+                          const QByteArray &bytes) {
+        VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+        source.hash = hash; // as a sampled hash of large files that differ between the samples
+        VKTContent *content = VKTContentStorage::contentForSource(source, u"txt"_s,
+                                                                  u"public.plain-text"_s, context);
+        return content ? QString::fromLatin1(content->currentHash()) : u"failed"_s;
+    };
+    const auto name = [](const QByteArray &of, int suffix) {
+        return QString::fromLatin1(suffix == 0 ? of : of + '-' + QByteArray::number(suffix));
+    };
+    // Names taken before the run: one, the first half of a window, more than a window.
+    for (const int taken : { 1, 9, 17 }) {
+        for (const bool nested : { false, true }) {
+            const auto run = [&](bool ahead) {
+                ModelKitTest::ModelStores stores;
+                const auto childOf = [&](Platform::ManagedObjectContext *parent) {
+                    auto child = VKTManagedObjectContext::make(
+                        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+                    child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+                        parent, [](Platform::ManagedObjectContext *) {}));
+                    VKTModel::setDataURL(child.get(), stores.dataURL());
+                    return child;
+                };
+                QStringList trace;
+                for (int i = 0; i < taken; ++i) {
+                    store(stores.library(), stem, "earlier " + QByteArray::number(i));
+                    store(stores.library(), other, "other " + QByteArray::number(i));
+                }
+                EXPECT_TRUE(stores.library()->save());
+                const auto middle = nested ? childOf(stores.library()) : nullptr;
+                Platform::ManagedObjectContext *parent = middle ? middle.get() : stores.library();
+                const auto child = childOf(parent);
+                const VKTContentStorage::Batch batch(child.get());
+                const auto lookUpAhead = [&](const QList<QByteArray> &hashes) {
+                    if (ahead) {
+                        EXPECT_TRUE(VKTContentStorage::lookUpAhead(hashes, child.get()));
+                    }
+                };
+                lookUpAhead({ stem });
+                trace << store(child.get(), stem, "earlier 0"); // found again
+                const auto sibling = childOf(parent);
+                trace << store(sibling.get(), stem, "from a sibling");
+                EXPECT_TRUE(sibling->save());
+                trace << store(parent, stem, "from the parent");
+                lookUpAhead({ stem, fresh, fresh });
+                trace << store(child.get(), stem, "from the run");
+                trace << store(child.get(), fresh, "fresh");
+                trace << store(child.get(), fresh, "fresh again");
+                lookUpAhead({ other, fresh });
+                trace << store(child.get(), other, "other new");
+                EXPECT_TRUE(child->save());
+                if (middle) {
+                    EXPECT_TRUE(middle->save());
+                }
+                EXPECT_TRUE(stores.library()->save());
+                // Each name one content, its file holding that content's bytes.
+                for (const QString &made : std::as_const(trace)) {
+                    const auto owners = stores.library()->count(Platform::FetchRequest(
+                        VKTContent::entityName(),
+                        Platform::Predicate::equal(u"currentHash"_s, made.toLatin1())));
+                    trace << u"%1:%2"_s.arg(made).arg(owners.value_or(-1));
+                }
+                for (const QString &made : { name(stem, taken), name(stem, taken + 1),
+                                             name(stem, taken + 2), name(fresh, 1) })
+                    trace << QString::fromLatin1(
+                        FS::readFile(stores.contentsPath() + u'/' + made + u".txt"_s)
+                            .value_or("missing"));
+                return trace;
+            };
+            SCOPED_TRACE(std::to_string(taken) + " taken before"
+                         + (nested ? ", parent is a child" : ", parent is the library"));
+            const QStringList asked = run(false);
+            EXPECT_EQ(asked.mid(0, 7),
+                      (QStringList { name(stem, 0), name(stem, taken), name(stem, taken + 1),
+                                     name(stem, taken + 2), name(fresh, 0), name(fresh, 1),
+                                     name(other, taken) }));
+            for (const QString &owned : asked.mid(7, 7))
+                EXPECT_TRUE(owned.endsWith(u":1"_s)) << owned.toStdString();
+            EXPECT_EQ(asked.mid(14),
+                      (QStringList { u"from a sibling"_s, u"from the parent"_s, u"from the run"_s,
+                                     u"fresh again"_s }));
+            EXPECT_EQ(run(true), asked);
+        }
+    }
+}
+
+// What other contexts take after a look-up ahead, before a store it serves or after stores it
+// never served, is never taken again by the run: each name ends with one content, its file
+// holding that content's bytes.
+TEST(ContentBatchLookUpAhead, NeverTakesANameTakenAfterIt)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("stem looked up ahead")).toLatin1();
+    const QByteArray other = VKTHash::MD5Hash(QByteArray("other stem")).toLatin1();
+    struct Row
+    {
+        const char *name;
+        // Steps: "ahead:<stems>" (s = stem, o = other), "run:<s|o>:<bytes>",
+        // "sibling:<s|o>:<bytes>" (stored and saved), "parent:<s|o>:<bytes>" (stored, unsaved).
+        QStringList steps;
+    };
+    const QList<Row> rows {
+        { "a sibling saves other bytes between the look-up and the store",
+          { u"ahead:s"_s, u"sibling:s:from a sibling"_s, u"run:s:from the run"_s } },
+        { "a sibling saves the same bytes between the look-up and the store",
+          { u"ahead:s"_s, u"sibling:s:from the run"_s, u"run:s:from the run"_s } },
+        { "the parent stores one unsaved between the look-up and the store",
+          { u"ahead:s"_s, u"parent:s:from the parent"_s, u"run:s:from the run"_s } },
+        { "the page's store after the look-up, then the tables' store after a sibling saves",
+          { u"ahead:os"_s, u"run:o:page"_s, u"sibling:s:from a sibling"_s,
+            u"run:s:from the run"_s } },
+        { "a stem looked up ahead but never stored, stored past the window",
+          { u"ahead:so"_s, u"run:o:first"_s, u"run:o:second"_s, u"run:o:third"_s,
+            u"sibling:s:from a sibling"_s, u"run:s:from the run"_s } },
+        { "a second look-up ahead before the first one's stores",
+          { u"ahead:s"_s, u"ahead:o"_s, u"sibling:s:from a sibling"_s, u"run:s:from the run"_s } },
+        { "the same stem stored twice, a sibling saving one of its names between",
+          { u"ahead:ss"_s, u"sibling:s:from a sibling"_s, u"run:s:from the run"_s,
+            u"run:s:again from the run"_s } },
+    };
+    for (const Row &row : rows) {
+        for (const bool nested : { false, true }) {
+            SCOPED_TRACE(std::string(row.name)
+                         + (nested ? ", parent is a child" : ", parent is the library"));
+            ModelKitTest::ModelStores stores;
+            const auto childOf = [&](Platform::ManagedObjectContext *parent) {
+                auto child = VKTManagedObjectContext::make(
+                    Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+                child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+                    parent, [](Platform::ManagedObjectContext *) {}));
+                VKTModel::setDataURL(child.get(), stores.dataURL());
+                return child;
+            };
+            // The bytes each name was handed out for.
+            QHash<QString, QByteArray> bytesOf;
+            const auto store = [&](Platform::ManagedObjectContext *context, const QByteArray &hash,
+                                   const QByteArray &bytes) {
+                VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+                source.hash = hash; // as a sampled hash of large files that differ outside it
+                VKTContent *content = VKTContentStorage::contentForSource(
+                    source, u"txt"_s, u"public.plain-text"_s, context);
+                ASSERT_TRUE(content);
+                const QString name = QString::fromLatin1(content->currentHash());
+                EXPECT_EQ(bytesOf.value(name, bytes), bytes)
+                    << name.toStdString() << " handed out twice";
+                bytesOf.insert(name, bytes);
+            };
+            store(stores.library(), stem, "earlier");
+            store(stores.library(), other, "earlier other");
+            ASSERT_TRUE(stores.library()->save());
+            const auto middle = nested ? childOf(stores.library()) : nullptr;
+            Platform::ManagedObjectContext *parent = middle ? middle.get() : stores.library();
+            const auto child = childOf(parent);
+            {
+                const VKTContentStorage::Batch batch(child.get());
+                for (const QString &step : row.steps) {
+                    const QStringList parts = step.split(u':');
+                    if (parts[0] == u"ahead"_s) {
+                        QList<QByteArray> hashes;
+                        for (const QChar letter : parts[1])
+                            hashes << (letter == u's' ? stem : other);
+                        EXPECT_TRUE(VKTContentStorage::lookUpAhead(hashes, child.get()));
+                        continue;
+                    }
+                    const QByteArray hash = parts[1] == u"s"_s ? stem : other;
+                    const QByteArray bytes = parts[2].toUtf8();
+                    if (parts[0] == u"run"_s) {
+                        store(child.get(), hash, bytes);
+                    } else if (parts[0] == u"parent"_s) {
+                        store(parent, hash, bytes);
+                    } else {
+                        const auto sibling = childOf(parent);
+                        store(sibling.get(), hash, bytes);
+                        EXPECT_TRUE(sibling->save());
+                    }
+                }
+            }
+            EXPECT_TRUE(child->save());
+            if (middle) {
+                EXPECT_TRUE(middle->save());
+            }
+            EXPECT_TRUE(stores.library()->save());
+            for (auto made = bytesOf.cbegin(); made != bytesOf.cend(); ++made) {
+                const auto owners = stores.library()->count(Platform::FetchRequest(
+                    VKTContent::entityName(),
+                    Platform::Predicate::equal(u"currentHash"_s, made.key().toLatin1())));
+                EXPECT_EQ(owners.value_or(-1), 1) << made.key().toStdString();
+                EXPECT_EQ(FS::readFile(stores.contentsPath() + u'/' + made.key() + u".txt"_s)
+                              .value_or("missing"),
+                          made.value())
+                    << made.key().toStdString();
+            }
+        }
+    }
+}
+
+// Two contexts over one library that store the same stem while neither has saved: neither sees
+// the other's name, so both take it, and the later one finds a file no record it can see names.
+// It keeps that file when it holds its bytes (two contents then name one file, which a run that
+// does not complete removes with its own) and replaces it otherwise (the earlier one's bytes are
+// lost). Disabled until names placed by a context that has not saved are seen by the others.
+TEST(ContentBatchInAChildContext, DISABLED_NeverTakesANameAnUnsavedSiblingHolds)
+{
+    const QByteArray stem = VKTHash::MD5Hash(QByteArray("page of a case")).toLatin1();
+    struct Row
+    {
+        const char *name;
+        QByteArray otherBytes;
+        bool otherInLibrary; // the library's own context stores it, else a sibling run
+    };
+    const QList<Row> rows {
+        { "a sibling run stores the same page", "page", false },
+        { "the library stores other bytes of the stem", "other bytes", true },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelKitTest::ModelStores stores;
+        const auto childOf = [&] {
+            auto child = VKTManagedObjectContext::make(
+                Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+            child->setParentContext(std::shared_ptr<Platform::ManagedObjectContext>(
+                stores.library(), [](Platform::ManagedObjectContext *) {}));
+            VKTModel::setDataURL(child.get(), stores.dataURL());
+            return child;
+        };
+        QHash<QString, QByteArray> bytesOf;
+        const auto store = [&](Platform::ManagedObjectContext *context, const QByteArray &bytes) {
+            VKTContentStorage::Source source = VKTContentStorage::sourceForData(bytes);
+            source.hash = stem; // as a sampled hash of large files that differ outside it
+            VKTContent *content = VKTContentStorage::contentForSource(
+                source, u"txt"_s, u"public.plain-text"_s, context);
+            ASSERT_TRUE(content);
+            const QString name = QString::fromLatin1(content->currentHash());
+            EXPECT_FALSE(bytesOf.contains(name)) << name.toStdString() << " handed out twice";
+            bytesOf.insert(name, bytes);
+        };
+        const auto run = childOf();
+        const auto sibling = row.otherInLibrary ? nullptr : childOf();
+        {
+            const VKTContentStorage::Batch batch(run.get());
+            store(run.get(), "page");
+            store(sibling ? sibling.get() : stores.library(), row.otherBytes);
+        }
+        if (sibling) {
+            EXPECT_TRUE(sibling->save());
+        }
+        EXPECT_TRUE(run->save());
+        EXPECT_TRUE(stores.library()->save());
+        for (auto made = bytesOf.cbegin(); made != bytesOf.cend(); ++made) {
+            const auto owners = stores.library()->count(Platform::FetchRequest(
+                VKTContent::entityName(),
+                Platform::Predicate::equal(u"currentHash"_s, made.key().toLatin1())));
+            EXPECT_EQ(owners.value_or(-1), 1) << made.key().toStdString();
+            EXPECT_EQ(FS::readFile(stores.contentsPath() + u'/' + made.key() + u".txt"_s)
+                          .value_or("missing"),
+                      made.value())
+                << made.key().toStdString();
         }
     }
 }
