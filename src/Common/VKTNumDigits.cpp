@@ -3,7 +3,11 @@
 int vkt_numDigits(qint64 value)
 {
     // Work on the unsigned magnitude: -INT64_MIN does not fit in qint64.
-    quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    return vkt_numDigitsUnsigned(value < 0 ? quint64(0) - quint64(value) : quint64(value));
+}
+
+int vkt_numDigitsUnsigned(quint64 magnitude)
+{
     int digits = 1;
     while (magnitude >= 10) {
         magnitude /= 10;

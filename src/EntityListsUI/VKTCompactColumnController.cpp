@@ -42,12 +42,12 @@ QString titleByNumber(const QHash<quint64, QString> &titles, quint64 number,
 int numberDigitsOfEntity(Platform::ManagedObject *object)
 {
     if (auto *document = dynamic_cast<VKTDocument *>(object))
-        return vkt_numDigits(qint64(document->numberValue()));
+        return vkt_numDigitsUnsigned(document->numberValue());
     if (auto *quotation = dynamic_cast<VKTQuotation *>(object)) {
         const VKTLayer *layer = quotation->layer();
         const VKTDocument *document = layer ? layer->document() : nullptr;
-        return vkt_numDigits(qint64(quotation->numberValue()))
-            + vkt_numDigits(document ? qint64(document->numberValue()) : 0) + 1;
+        return vkt_numDigitsUnsigned(quotation->numberValue())
+            + vkt_numDigitsUnsigned(document ? document->numberValue() : 0) + 1;
     }
     return 0;
 }
